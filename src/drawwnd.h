@@ -1,0 +1,47 @@
+// CDrawWnd: the window that shows the clock, and the frame it draws.
+#ifndef VESMOR_DRAWWND_H
+#define VESMOR_DRAWWND_H
+
+#include "framework.h"
+
+class CDrawWnd : public CWnd {
+ public:
+  explicit CDrawWnd(BOOL bAutoDelete);
+  ~CDrawWnd() override;
+
+  virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect,
+                      CWnd* pParentWnd, UINT nID, CCreateContext* pContext);
+
+  // One whole frame into the current OpenGL context, swapped on pDC.
+  void Draw(CDC* pDC);
+  void DrawDigit(int x, int y, int z, int nValue);
+  void DrawSeparator(int x, int y, int z);
+
+ protected:
+  HGLRC m_hRC;
+  int m_nWidth;
+  int m_nHeight;
+  CTime m_time;
+  BOOL m_bAutoDelete;
+
+  static LPCSTR s_pszClassName;
+  static int s_nGLInit;
+
+  void PostNcDestroy() override;
+
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnPaint();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void InitGL(HDC hDC);
+};
+
+// The colour generator: integers 0 to 32767 from a 32-bit linear
+// congruential state, seeded once per process.
+void SeedColour(unsigned int nSeed);
+int NextColour();
+
+#endif

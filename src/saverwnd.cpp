@@ -1,0 +1,95 @@
+// The saver-mode window: full screen, topmost, no cursor, closed by input.
+#include "saverwnd.h"
+
+BEGIN_MESSAGE_MAP(CSaverWnd, CDrawWnd)
+ON_WM_SYSCOMMAND()
+ON_WM_DESTROY()
+ON_WM_SETCURSOR()
+ON_WM_NCACTIVATE()
+ON_WM_ACTIVATE()
+ON_WM_ACTIVATEAPP()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+END_MESSAGE_MAP()
+
+CSaverWnd::CSaverWnd() : CDrawWnd(TRUE), m_ptLast(-1, -1) {}
+
+CSaverWnd::~CSaverWnd() {}
+
+BOOL CSaverWnd::Create() {
+  CRect rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+             ::GetSystemMetrics(SM_CYSCREEN));
+  return CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr,
+                          0, nullptr);
+}
+
+void CSaverWnd::Close() { ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0); }
+
+void CSaverWnd::OnSysCommand(UINT nID, LPARAM lParam) {
+  // No second saver from a screen-save command; closing is up to input.
+  if (nID == SC_SCREENSAVE || nID == SC_CLOSE) return;
+  CDrawWnd::OnSysCommand(nID, lParam);
+}
+
+void CSaverWnd::OnDestroy() {
+  ::PostQuitMessage(0);
+  CDrawWnd::OnDestroy();
+}
+
+BOOL CSaverWnd::OnSetCursor(CWnd*, UINT, UINT) {
+  ::SetCursor(nullptr);
+  return TRUE;
+}
+
+BOOL CSaverWnd::OnNcActivate(BOOL bActive) {
+  if (!bActive) return FALSE;
+  return CDrawWnd::OnNcActivate(bActive);
+}
+
+void CSaverWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  if (nState == WA_INACTIVE) Close();
+  CDrawWnd::OnActivate(nState, pWndOther, bMinimized);
+}
+
+void CSaverWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
+  if (!bActive) Close();
+  CDrawWnd::OnActivateApp(bActive, dwThreadID);
+}
+
+void CSaverWnd::OnMouseMove(UINT nFlags, CPoint point) {
+  // The first report only tells where the pointer rests.
+  if (m_ptLast.x == -1 && m_ptLast.y == -1)
+    m_ptLast = point;
+  else if (point.x != m_ptLast.x || point.y != m_ptLast.y)
+    Close();
+  CDrawWnd::OnMouseMove(nFlags, point);
+}
+
+void CSaverWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+  Close();
+  CDrawWnd::OnLButtonDown(nFlags, point);
+}
+
+void CSaverWnd::OnMButtonDown(UINT nFlags, CPoint point) {
+  Close();
+  CDrawWnd::OnMButtonDown(nFlags, point);
+}
+
+void CSaverWnd::OnRButtonDown(UINT nFlags, CPoint point) {
+  Close();
+  CDrawWnd::OnRButtonDown(nFlags, point);
+}
+
+void CSaverWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  Close();
+  CDrawWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CSaverWnd::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  Close();
+  CDrawWnd::OnSysKeyDown(nChar, nRepCnt, nFlags);
+}

@@ -1,0 +1,150 @@
+// The clock face of the real program, read back from the screen at known
+// times (the program's clock is frozen with libfaketime).
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cmath>
+
+#include "harness.h"
+
+namespace {
+
+using namespace harness;
+
+struct FaceCase {
+  int width;
+  int height;
+  const char* time;  // UTC, the program runs with TZ=UTC
+  const char* digits;
+};
+
+std::ostream& operator<<(std::ostream& os, const FaceCase& c) {
+  return os << c.width << "x" << c.height << " at " << c.time;
+}
+
+time_t Epoch(const char* utc) {
+  struct tm tm = {};
+  strptime(utc, "%Y-%m-%d %H:%M:%S", &tm);
+  return timegm(&tm);
+}
+
+// The colours of the first frames after seeding with the start-up time:
+// three draws each, scaled to 0..1 and stored in 8 bits.
+std::vector<uint32_t> FirstColours(unsigned int seed, int frames) {
+  std::vector<uint32_t> out;
+  unsigned int state = seed;
+  auto draw = [&] {
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int i = 0; i < frames; ++i) {
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | (uint32_t)std::lround(draw() / 32767.0 * 255);
+    out.push_back(rgb);
+  }
+  return out;
+}
+
+bool CloseColour(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 1) return false;
+  return true;
+}
+
+int IndexOfColour(const std::vector<uint32_t>& colours, uint32_t c) {
+  for (size_t i = 0; i < colours.size(); ++i)
+    if (CloseColour(colours[i], c)) return (int)i;
+  return -1;
+}
+
+class FaceTest : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
+  const FaceCase& c = GetParam();
+  Xvfb x(c.width, c.height);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x, c.time));
+  std::vector<Window> wins;
+  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
+  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
+
+  Image img = Capture(x.Dpy(), wins[0]);
+  ASSERT_EQ(img.width, c.width);
+  ASSERT_EQ(img.height, c.height);
+  Face face = DecodeFace(img);
+  EXPECT_EQ(face.digits, c.digits);
+  EXPECT_TRUE(face.separatorsAtBaseline);
+
+  std::optional<uint32_t> colour = SingleColour(img);
+  ASSERT_TRUE(colour.has_value()) << "lit pixels in more than one colour";
+  std::vector<uint32_t> expected = FirstColours((unsigned int)Epoch(c.time), 6);
+  int frame = IndexOfColour(expected, *colour);
+  EXPECT_GE(frame, 0) << std::hex << "colour " << *colour << " is none of the first frames'";
+
+  // A later frame in the same (frozen) second: same digits, next colour.
+  Image later;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        later = Capture(x.Dpy(), wins[0]);
+        std::optional<uint32_t> c2 = SingleColour(later);
+        return c2 && *c2 != *colour;
+      },
+      3000));
+  EXPECT_EQ(DecodeFace(later).digits, c.digits);
+  EXPECT_GT(IndexOfColour(expected, *SingleColour(later)), frame);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, FaceTest,
+    ::testing::Values(FaceCase{800, 600, "2026-12-15 00:00:00", "000000"},
+                      FaceCase{1024, 768, "2026-12-15 23:59:59", "235959"},
+                      FaceCase{800, 600, "2026-12-15 19:09:10", "190910"},
+                      FaceCase{640, 480, "2026-12-15 07:48:36", "074836"},
+                      FaceCase{640, 480, "2026-12-15 12:51:29", "125129"},
+                      // Portrait: the outer digits fall outside the window.
+                      FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
+
+TEST(FaceTest, PortraitCutsBothOuterDigitsAndStaysCentred) {
+  Xvfb x(480, 640);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 18:18:18"));
+  std::vector<Window> wins;
+  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
+  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
+  Image img = Capture(x.Dpy(), wins[0]);
+
+  // Lit pixels touch both side edges, on the digits' rows.
+  int row = (int)(img.height * 0.45);
+  bool leftLit = false, rightLit = false;
+  for (int y = row; y < img.height * 0.6; ++y) {
+    leftLit = leftLit || img.At(0, y) != 0;
+    rightLit = rightLit || img.At(img.width - 1, y) != 0;
+  }
+  EXPECT_TRUE(leftLit);
+  EXPECT_TRUE(rightLit);
+
+  // The separators stand where a clock centred on the window puts them:
+  // 135 and 130 model units left and right of its centre.
+  auto span = [&](int x0, int x1, int y) {
+    int first = -1, last = -1;
+    for (int xx = x0; xx < x1; ++xx)
+      if (img.At(xx, y)) {
+        if (first < 0) first = xx;
+        last = xx;
+      }
+    return std::make_pair(first, last);
+  };
+  double sx, sy;
+  ModelToWindow(227.5, 7.5, -800, img.width, img.height, &sx, &sy);
+  auto left = span((int)sx - 15, (int)sx + 15, (int)sy);
+  ModelToWindow(477.5, 7.5, -800, img.width, img.height, &sx, &sy);
+  auto right = span((int)sx - 15, (int)sx + 15, (int)sy);
+  ASSERT_GE(left.first, 0);
+  ASSERT_GE(right.first, 0);
+  double x220, x485, unused;
+  ModelToWindow(220, 0, -800, img.width, img.height, &x220, &unused);
+  ModelToWindow(485, 0, -800, img.width, img.height, &x485, &unused);
+  EXPECT_NEAR(left.first, x220, 1.0);
+  EXPECT_NEAR(right.second + 1, x485, 1.0);
+}
+
+}  // namespace

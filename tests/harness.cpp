@@ -1,0 +1,354 @@
+#include "harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace harness {
+
+namespace {
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<char*> CStrings(const std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (const std::string& s : v) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string SaverPath() {
+  const char* p = getenv("VESMOR_SCR");
+  return p ? p : VESMOR_SCR;
+}
+
+std::string FakeTimeLibrary() { return VESMOR_FAKETIME; }
+
+Xvfb::Xvfb(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  m_pid = fork();
+  if (m_pid == 0) {
+    close(fds[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+           "-nolisten", "tcp", "-noreset", (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[32] = {};
+  ssize_t n = 0, got;
+  while (n < (ssize_t)sizeof buf - 1 && (got = read(fds[0], buf + n, sizeof buf - 1 - n)) > 0) {
+    n += got;
+    if (memchr(buf, '\n', (size_t)n)) break;
+  }
+  close(fds[0]);
+  m_name = ":" + std::string(buf, strcspn(buf, "\n"));
+  XSetErrorHandler(IgnoreXError);
+  m_dpy = XOpenDisplay(m_name.c_str());
+}
+
+Xvfb::~Xvfb() {
+  if (m_dpy) XCloseDisplay(m_dpy);
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+}
+
+Process::Process(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& env) {
+  char path[] = "/tmp/vesmor-stderr-XXXXXX";
+  int fd = mkstemp(path);
+  m_errPath = path;
+  m_pid = fork();
+  if (m_pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(fd, 2);
+    auto args = CStrings(argv);
+    auto envp = CStrings(env);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(fd);
+}
+
+Process::~Process() {
+  if (!m_status && m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  unlink(m_errPath.c_str());
+}
+
+std::optional<int> Process::Wait(int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (!m_status) {
+    int status;
+    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid) {
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      break;
+    }
+    if (NowMs() >= end) break;
+    SleepMs(10);
+  }
+  return m_status;
+}
+
+bool Process::Running() { return !Wait(0); }
+
+std::string Process::Stderr() const {
+  std::ifstream in(m_errPath);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime) {
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC",
+                                  "PATH=/usr/bin:/bin"};
+  if (!frozenTime.empty()) {
+    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    env.push_back("FAKETIME=" + frozenTime);  // no '@': the clock stands still
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    env.push_back("FAKETIME_DONT_RESET=1");
+  }
+  return env;
+}
+
+Image Capture(Display* dpy, Window w) {
+  Image img;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return img;
+  XImage* xi = XGetImage(dpy, w, 0, 0, (unsigned)attrs.width, (unsigned)attrs.height,
+                         AllPlanes, ZPixmap);
+  if (!xi) return img;
+  img.width = attrs.width;
+  img.height = attrs.height;
+  img.pixels.resize((size_t)img.width * img.height);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      img.pixels[(size_t)y * img.width + x] = (uint32_t)XGetPixel(xi, x, y) & 0xFFFFFF;
+  XDestroyImage(xi);
+  return img;
+}
+
+bool Image::WritePng(const std::string& path) const {
+  std::vector<unsigned char> raw;
+  raw.reserve((size_t)height * (width * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = At(x, y);
+      raw.push_back((unsigned char)(p >> 16));
+      raw.push_back((unsigned char)(p >> 8));
+      raw.push_back((unsigned char)p);
+    }
+  }
+  uLongf zlen = compressBound(raw.size());
+  std::vector<unsigned char> z(zlen);
+  if (compress2(z.data(), &zlen, raw.data(), raw.size(), 6) != Z_OK) return false;
+  z.resize(zlen);
+  std::ofstream out(path, std::ios::binary);
+  auto be32 = [&](uint32_t v) {
+    unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
+                          (unsigned char)(v >> 8), (unsigned char)v};
+    out.write((const char*)b, 4);
+  };
+  auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+    be32((uint32_t)data.size());
+    uLong crc = crc32(0, (const Bytef*)type, 4);
+    if (!data.empty()) crc = crc32(crc, data.data(), (uInt)data.size());
+    out.write(type, 4);
+    out.write((const char*)data.data(), (std::streamsize)data.size());
+    be32((uint32_t)crc);
+  };
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  std::vector<unsigned char> ihdr = {
+      (unsigned char)(width >> 24), (unsigned char)(width >> 16), (unsigned char)(width >> 8),
+      (unsigned char)width, (unsigned char)(height >> 24), (unsigned char)(height >> 16),
+      (unsigned char)(height >> 8), (unsigned char)height, 8, 2, 0, 0, 0};
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return (bool)out;
+}
+
+std::vector<Window> Children(Display* dpy, Window parent) {
+  std::vector<Window> out;
+  Window root, par, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, parent, &root, &par, &kids, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
+      out.push_back(kids[i]);
+  }
+  if (kids) XFree(kids);
+  return out;
+}
+
+std::vector<Window> TopLevels(Display* dpy) { return Children(dpy, DefaultRootWindow(dpy)); }
+
+bool WindowSize(Display* dpy, Window w, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a)) return false;
+  *width = a.width;
+  *height = a.height;
+  return true;
+}
+
+bool WaitForImpl(bool (*pred)(void*), void* ctx, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    if (pred(ctx)) return true;
+    if (NowMs() >= end) return false;
+    SleepMs(20);
+  }
+}
+
+bool WaitForFrame(Display* dpy, Window w, int timeoutMs) {
+  return WaitFor(
+      [&] {
+        Image img = Capture(dpy, w);
+        for (uint32_t p : img.pixels)
+          if (p) return true;
+        return false;
+      },
+      timeoutMs);
+}
+
+void PressKey(Display* dpy, const char* keysym) {
+  KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(dpy, code, True, 0);
+  XTestFakeKeyEvent(dpy, code, False, 0);
+  XFlush(dpy);
+}
+
+void Click(Display* dpy, unsigned button) {
+  XTestFakeButtonEvent(dpy, button, True, 0);
+  XTestFakeButtonEvent(dpy, button, False, 0);
+  XFlush(dpy);
+}
+
+void MovePointer(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, 0);
+  XFlush(dpy);
+}
+
+void ModelToWindow(double mx, double my, double mz, int width, int height,
+                   double* px, double* pyFromTop) {
+  const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+  double aspect = (double)width / height;
+  double ex = mx - 355, ey = my - 100, ez = mz;
+  double ndcX = (f / aspect) * ex / -ez;
+  double ndcY = f * ey / -ez;
+  *px = (ndcX + 1) * width / 2;
+  *pyFromTop = height - (ndcY + 1) * height / 2;
+}
+
+namespace {
+
+// The look of each digit on a seven-segment display, segments numbered
+// upper left, top, upper right, middle, lower right, bottom, lower left.
+const char* const kDigitSegments[10] = {"123567", "35",      "23467", "23456", "1345",
+                                        "12456",  "124567", "235",   "1234567", "123456"};
+const double kSegmentCentre[7][2] = {{10, 145}, {50, 190}, {90, 145}, {50, 100},
+                                     {90, 55},  {50, 10},  {10, 55}};
+const int kDigitX[6] = {0, 110, 250, 360, 500, 610};
+
+// Lit, dark, or outside the window (-1), judged on a 3 x 3 patch.
+int Sample(const Image& img, double mx, double my) {
+  double px, py;
+  ModelToWindow(mx, my, -800, img.width, img.height, &px, &py);
+  int cx = (int)std::floor(px), cy = (int)std::floor(py);
+  if (cx < 1 || cy < 1 || cx >= img.width - 1 || cy >= img.height - 1) return -1;
+  int lit = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) lit += img.At(cx + dx, cy + dy) != 0;
+  return lit == 9 ? 1 : (lit == 0 ? 0 : 2);
+}
+
+}  // namespace
+
+Face DecodeFace(const Image& img) {
+  Face face;
+  for (int d = 0; d < 6; ++d) {
+    std::string lit;
+    bool outside = false, unclear = false;
+    for (int s = 0; s < 7; ++s) {
+      int v = Sample(img, kDigitX[d] + kSegmentCentre[s][0], kSegmentCentre[s][1]);
+      if (v < 0) outside = true;
+      if (v == 2) unclear = true;
+      if (v == 1) lit += (char)('1' + s);
+    }
+    char c = '?';
+    if (outside) {
+      c = '-';
+    } else if (!unclear) {
+      for (int n = 0; n < 10; ++n)
+        if (lit == kDigitSegments[n]) c = (char)('0' + n);
+    }
+    face.digits += c;
+  }
+  // Separators: a square at the baseline, nothing at mid-height.
+  bool ok = true;
+  for (double sx : {220.0 + 7.5, 470.0 + 7.5}) {
+    ok = ok && Sample(img, sx, 7.5) == 1 && Sample(img, sx, 100) == 0 &&
+         Sample(img, sx, 30) == 0;
+  }
+  face.separatorsAtBaseline = ok;
+  return face;
+}
+
+std::optional<uint32_t> SingleColour(const Image& img) {
+  std::set<uint32_t> colours;
+  for (uint32_t p : img.pixels)
+    if (p) colours.insert(p);
+  if (colours.size() != 1) return std::nullopt;
+  return *colours.begin();
+}
+
+std::string DigitsNow(int offsetSeconds) {
+  time_t t = time(nullptr) + offsetSeconds;
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char buf[8];
+  snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+}  // namespace harness

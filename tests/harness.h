@@ -1,0 +1,118 @@
+// Test and benchmark harness: a private Xvfb, the real binary as a child
+// process, screenshots read back from the server, synthetic input, and a
+// decoder that reads the clock face from pixels.
+#ifndef VESMOR_TESTS_HARNESS_H
+#define VESMOR_TESTS_HARNESS_H
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Paths given by the build.
+std::string SaverPath();
+std::string FakeTimeLibrary();
+
+// A virtual X server of its own, gone with the object.
+class Xvfb {
+ public:
+  Xvfb(int width, int height);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& Name() const { return m_name; }
+  Display* Dpy() const { return m_dpy; }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_name;
+  Display* m_dpy = nullptr;
+};
+
+// A child process with its standard error kept.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv,
+          const std::vector<std::string>& env);
+  ~Process();  // kills it if still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  pid_t Pid() const { return m_pid; }
+  // The exit code once it has ended within the time, -signal if killed.
+  std::optional<int> Wait(int timeoutMs);
+  bool Running();
+  std::string Stderr() const;
+
+ private:
+  pid_t m_pid = -1;
+  std::optional<int> m_status;
+  std::string m_errPath;
+};
+
+// The saver with a display and, when frozenTime is set, a clock that
+// stands at that local time ("YYYY-MM-DD hh:mm:ss", in UTC).
+std::vector<std::string> SaverEnv(const Xvfb& x,
+                                  const std::string& frozenTime = "");
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, rows from the top
+  uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+  bool WritePng(const std::string& path) const;
+};
+
+Image Capture(Display* dpy, Window w);
+
+// Mapped top-level windows other than those listed.
+std::vector<Window> TopLevels(Display* dpy);
+std::vector<Window> Children(Display* dpy, Window parent);
+bool WindowSize(Display* dpy, Window w, int* width, int* height);
+
+// Polls until pred() holds or the time is up.
+template <typename F>
+bool WaitFor(F pred, int timeoutMs);
+bool WaitForImpl(bool (*pred)(void*), void* ctx, int timeoutMs);
+template <typename F>
+bool WaitFor(F pred, int timeoutMs) {
+  return WaitForImpl([](void* c) { return (*static_cast<F*>(c))(); }, &pred,
+                     timeoutMs);
+}
+
+// Waits for a window showing a drawn frame (any lit pixel).
+bool WaitForFrame(Display* dpy, Window w, int timeoutMs);
+
+void PressKey(Display* dpy, const char* keysym);
+void Click(Display* dpy, unsigned button);
+void MovePointer(Display* dpy, int x, int y);
+
+// Where a point of the clock's model lands in a window of this size, with
+// the view the saver sets up at its first paint (45-degree perspective,
+// clock plane at depth 800, translated by (-355, -100)).
+void ModelToWindow(double mx, double my, double mz, int width, int height,
+                   double* px, double* pyFromTop);
+
+struct Face {
+  std::string digits;  // six characters, '?' where a digit does not decode
+  bool separatorsAtBaseline = false;
+};
+// Reads the six digits segment by segment; a digit whose centre lies
+// outside the window reads as '-'.
+Face DecodeFace(const Image& img);
+
+// The one colour of all lit pixels, or nullopt when there are none or
+// more than one.
+std::optional<uint32_t> SingleColour(const Image& img);
+
+// The local time ("HH:MM:SS" digits) a frame would show now, in UTC.
+std::string DigitsNow(int offsetSeconds = 0);
+
+}  // namespace harness
+
+#endif

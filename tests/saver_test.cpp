@@ -1,0 +1,212 @@
+// The real program under Xvfb: the modes its command line selects, what
+// closes the saver, and the preview inside a host's window.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using namespace harness;
+
+const int kWidth = 640;
+const int kHeight = 480;
+
+std::vector<std::string> Args(std::initializer_list<const char*> rest) {
+  std::vector<std::string> v = {SaverPath()};
+  for (const char* r : rest) v.push_back(r);
+  return v;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits for the saver's window and its first frame.
+Window WaitForSaver(const Xvfb& x) {
+  std::vector<Window> wins;
+  if (!WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000)) return 0;
+  if (!WaitForFrame(x.Dpy(), wins[0], 5000)) return 0;
+  return wins[0];
+}
+
+struct ModeCase {
+  std::vector<const char*> args;
+  bool saver;
+};
+
+std::ostream& operator<<(std::ostream& os, const ModeCase& c) {
+  os << "args:";
+  for (const char* a : c.args) os << " '" << a << "'";
+  return os;
+}
+
+class ModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeTest, SaverCoversTheScreenOrProgramEndsAtOnce) {
+  const ModeCase& c = GetParam();
+  Xvfb x(kWidth, kHeight);
+  std::vector<std::string> argv = {SaverPath()};
+  for (const char* a : c.args) argv.push_back(a);
+  Process saver(argv, SaverEnv(x));
+  if (!c.saver) {
+    EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+    EXPECT_TRUE(TopLevels(x.Dpy()).empty());
+    EXPECT_EQ(saver.Stderr(), "");
+    return;
+  }
+  Window w = WaitForSaver(x);
+  ASSERT_NE(w, 0u) << "no saver window";
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(x.Dpy(), w, &a));
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.y, 0);
+  EXPECT_EQ(a.width, kWidth);
+  EXPECT_EQ(a.height, kHeight);
+  EXPECT_TRUE(a.override_redirect);
+  EXPECT_TRUE(saver.Running());
+  PressKey(x.Dpy(), "space");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ModeTest,
+    ::testing::Values(ModeCase{{}, true}, ModeCase{{"s"}, true}, ModeCase{{"/s"}, true},
+                      ModeCase{{"-S"}, true}, ModeCase{{"/c"}, true},
+                      ModeCase{{"/s", "extra"}, true}, ModeCase{{"/c:500"}, false},
+                      ModeCase{{"//s"}, false}, ModeCase{{"-/s"}, false},
+                      ModeCase{{"/"}, false}, ModeCase{{"/x"}, false},
+                      // Preview with no host: nothing to show it in.
+                      ModeCase{{"/p"}, false}, ModeCase{{"/p", "0"}, false},
+                      ModeCase{{"/p", "0x1F4"}, false}, ModeCase{{"/p", "500"}, false},
+                      ModeCase{{"/p", "4294967295"}, false},
+                      ModeCase{{"/p", "junk"}, false}));
+
+enum class Input { Key, AltKey, LeftButton, MiddleButton, RightButton, Focus };
+
+class CloseTest : public ::testing::TestWithParam<Input> {};
+
+TEST_P(CloseTest, FirstInputClosesTheSaver) {
+  Xvfb x(kWidth, kHeight);
+  Process saver(Args({"/s"}), SaverEnv(x));
+  Window w = WaitForSaver(x);
+  ASSERT_NE(w, 0u);
+  Pause(200);
+  ASSERT_TRUE(saver.Running());
+  Window other = 0;
+  switch (GetParam()) {
+    case Input::Key: PressKey(x.Dpy(), "a"); break;
+    case Input::AltKey: PressKey(x.Dpy(), "Alt_L"); break;
+    case Input::LeftButton: Click(x.Dpy(), 1); break;
+    case Input::MiddleButton: Click(x.Dpy(), 2); break;
+    case Input::RightButton: Click(x.Dpy(), 3); break;
+    case Input::Focus:
+      // Another program's window takes the keyboard.
+      other = XCreateSimpleWindow(x.Dpy(), DefaultRootWindow(x.Dpy()), 0, 0, 50, 50, 0, 0, 0);
+      XMapWindow(x.Dpy(), other);
+      XSync(x.Dpy(), False);
+      XSetInputFocus(x.Dpy(), other, RevertToParent, CurrentTime);
+      XFlush(x.Dpy());
+      break;
+  }
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
+                         ::testing::Values(Input::Key, Input::AltKey, Input::LeftButton,
+                                           Input::MiddleButton, Input::RightButton,
+                                           Input::Focus));
+
+TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
+  Xvfb x(kWidth, kHeight);
+  Process saver(Args({}), SaverEnv(x));
+  ASSERT_NE(WaitForSaver(x), 0u);
+  MovePointer(x.Dpy(), 100, 100);
+  Pause(1500);  // past a timer tick, so a frame has been drawn meanwhile
+  EXPECT_TRUE(saver.Running()) << "closed on the first motion";
+  MovePointer(x.Dpy(), 101, 100);
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+}
+
+TEST(Saver, HidesTheCursor) {
+  Xvfb x(kWidth, kHeight);
+  auto visiblePixels = [&] {
+    XFixesCursorImage* img = XFixesGetCursorImage(x.Dpy());
+    int visible = 0;
+    for (int i = 0; img && i < img->width * img->height; ++i)
+      visible += (img->pixels[i] >> 24) != 0;
+    if (img) XFree(img);
+    return visible;
+  };
+  ASSERT_GT(visiblePixels(), 0) << "the server's own cursor should show";
+  Process saver(Args({"/s"}), SaverEnv(x));
+  ASSERT_NE(WaitForSaver(x), 0u);
+  EXPECT_TRUE(WaitFor([&] { return visiblePixels() == 0; }, 3000));
+}
+
+class PreviewTest : public ::testing::TestWithParam<bool> {};
+
+// The host's handle, also written 2^32 higher: it wraps to the same handle.
+TEST_P(PreviewTest, FillsTheHostAndEndsWithIt) {
+  Xvfb x(kWidth, kHeight);
+  Display* dpy = x.Dpy();
+  Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 20, 30, 400, 300, 0, 0, 0);
+  XMapWindow(dpy, host);
+  XSync(dpy, False);
+  unsigned long long id = host + (GetParam() ? 4294967296ull : 0);
+  Process saver(Args({"/p", std::to_string(id).c_str()}),
+                SaverEnv(x, "2026-12-15 13:57:08"));
+  std::vector<Window> kids;
+  ASSERT_TRUE(WaitFor([&] { return !(kids = Children(dpy, host)).empty(); }, 5000));
+  int w = 0, h = 0;
+  ASSERT_TRUE(WindowSize(dpy, kids[0], &w, &h));
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  ASSERT_TRUE(WaitForFrame(dpy, kids[0], 5000));
+  EXPECT_EQ(DecodeFace(Capture(dpy, kids[0])).digits, "135708");
+
+  // Input over the preview belongs to the host: the preview stays.
+  PressKey(dpy, "a");
+  Click(dpy, 1);
+  Pause(300);
+  EXPECT_TRUE(saver.Running());
+
+  XDestroyWindow(dpy, host);
+  XFlush(dpy);
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, PreviewTest, ::testing::Values(false, true));
+
+TEST(Preview, HostDestroyedBeforeStartEndsCleanly) {
+  Xvfb x(kWidth, kHeight);
+  Window host = XCreateSimpleWindow(x.Dpy(), DefaultRootWindow(x.Dpy()), 0, 0, 50, 50, 0, 0, 0);
+  XDestroyWindow(x.Dpy(), host);
+  XSync(x.Dpy(), False);
+  Process saver(Args({"/p", std::to_string(host).c_str()}), SaverEnv(x));
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+TEST(Saver, LostDisplayEndsTheProcess) {
+  std::optional<Process> saver;
+  {
+    Xvfb x(kWidth, kHeight);
+    saver.emplace(Args({"/s"}), SaverEnv(x));
+    ASSERT_NE(WaitForSaver(x), 0u);
+  }  // the server goes away
+  EXPECT_TRUE(saver->Wait(5000).has_value());
+}
+
+TEST(Saver, NoDisplayEndsSilently) {
+  Process saver(Args({"/s"}), {"DISPLAY=:999", "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Timers of the Linux Win32 subset keep to their schedule.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::vector<Clock::time_point> s_ticks;
+
+LRESULT CALLBACK TickProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam == 7) {
+    s_ticks.push_back(Clock::now());
+    // A slow frame must not push later ticks back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (s_ticks.size() == 20) DestroyWindow(hWnd);
+    return 0;
+  }
+  if (msg == WM_DESTROY) PostQuitMessage(3);
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
+  harness::Xvfb x(320, 240);
+  setenv("DISPLAY", x.Name().c_str(), 1);
+
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TickProc;
+  wc.lpszClassName = "tick";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND hWnd = CreateWindowExA(0, "tick", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(hWnd, nullptr);
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(SetTimer(hWnd, 7, 100, nullptr), 7u);
+
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+  EXPECT_EQ(msg.wParam, 3u);
+
+  ASSERT_EQ(s_ticks.size(), 20u);
+  for (size_t k = 0; k < s_ticks.size(); ++k) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(s_ticks[k] - start).count();
+    long due = 100 * (long)(k + 1);
+    EXPECT_GE(ms, due - 2) << "tick " << k + 1 << " early";
+    EXPECT_LE(ms, due + 60) << "tick " << k + 1 << " late";
+  }
+}
+
+TEST(Timer, NoTimerForAWindowThatIsNotThere) {
+  harness::Xvfb x(64, 64);
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  EXPECT_EQ(SetTimer((HWND)(uintptr_t)0x1234567, 1, 1000, nullptr), 0u);
+  EXPECT_FALSE(PostMessageA((HWND)(uintptr_t)0x1234567, WM_CLOSE, 0, 0));
+}
+
+}  // namespace
