@@ -104,18 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // Portrait: the outer digits fall outside the window.
                       FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
 
-TEST(FaceTest, PortraitCutsBothOuterDigitsAndStaysCentred) {
-  Xvfb x(480, 640);
-  Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 18:18:18"));
+TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
+  Xvfb x(600, 600);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 08:18:08"));
   std::vector<Window> wins;
   ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
   ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
   Image img = Capture(x.Dpy(), wins[0]);
 
-  // Lit pixels touch both side edges, on the digits' rows.
-  int row = (int)(img.height * 0.45);
+  // The bars of the outer 0 and 8 run off both side edges.
+  EXPECT_EQ(DecodeFace(img).digits, "-8180-");
   bool leftLit = false, rightLit = false;
-  for (int y = row; y < img.height * 0.6; ++y) {
+  for (int y = 0; y < img.height; ++y) {
     leftLit = leftLit || img.At(0, y) != 0;
     rightLit = rightLit || img.At(img.width - 1, y) != 0;
   }

@@ -1,0 +1,86 @@
+// The benchmark's yardstick: a bare Xlib + GLX program that does the saver's
+// work once a second (clear, 44 six-vertex polygons, 60 glyph bitmaps,
+// swap) in a full-screen window, and nothing else.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <time.h>
+
+#include <cstdlib>
+
+static long long NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+static void Frame(Display* dpy, Window w) {
+  static const GLubyte glyph[13] = {0x00, 0x00, 0x7E, 0xE7, 0xC3, 0xC3, 0xC3,
+                                    0xC3, 0xC3, 0xC3, 0xC3, 0xE7, 0x7E};
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColor3f(rand() / (float)RAND_MAX, rand() / (float)RAND_MAX, rand() / (float)RAND_MAX);
+  glPushMatrix();
+  glTranslatef(-355, -100, 0);
+  for (int p = 0; p < 44; ++p) {
+    int x = (p % 7) * 100, y = (p / 7) * 30;
+    glBegin(GL_POLYGON);
+    glVertex3s((GLshort)x, (GLshort)(y + 10), -800);
+    glVertex3s((GLshort)(x + 10), (GLshort)(y + 20), -800);
+    glVertex3s((GLshort)(x + 60), (GLshort)(y + 20), -800);
+    glVertex3s((GLshort)(x + 70), (GLshort)(y + 10), -800);
+    glVertex3s((GLshort)(x + 60), (GLshort)y, -800);
+    glVertex3s((GLshort)(x + 10), (GLshort)y, -800);
+    glEnd();
+  }
+  glPopMatrix();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glRasterPos3d(-190, 190, -500);
+  for (int i = 0; i < 60; ++i) glBitmap(8, 13, 0, 0, 10, 0, glyph);
+  glXSwapBuffers(dpy, w);
+}
+
+int main() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return 1;
+  int screen = DefaultScreen(dpy);
+  int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                   GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
+  XVisualInfo* vi = glXChooseVisual(dpy, screen, attribs);
+  if (!vi) return 1;
+  Window root = RootWindow(dpy, screen);
+  XSetWindowAttributes a = {};
+  a.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+  a.override_redirect = True;
+  a.event_mask = ExposureMask | KeyPressMask;
+  int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
+  Window w = XCreateWindow(dpy, root, 0, 0, (unsigned)width, (unsigned)height, 0, vi->depth,
+                           InputOutput, vi->visual,
+                           CWColormap | CWOverrideRedirect | CWEventMask, &a);
+  XMapRaised(dpy, w);
+  XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+  GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
+  glXMakeCurrent(dpy, w, ctx);
+  gluPerspective(45.0, (double)width / height, 1.0, 1000.0);
+  glViewport(0, 0, width, height);
+
+  long long next = NowMs();
+  for (;;) {
+    while (XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == KeyPress) return 0;
+      if (ev.type == Expose) Frame(dpy, w);
+    }
+    long long now = NowMs();
+    if (now >= next) {
+      Frame(dpy, w);
+      next += 1000;
+      continue;
+    }
+    XFlush(dpy);
+    struct pollfd pfd = {ConnectionNumber(dpy), POLLIN, 0};
+    poll(&pfd, 1, (int)(next - now));
+  }
+}
