@@ -16,6 +16,8 @@ class CDrawWnd : public CWnd {
   void Draw(CDC* pDC);
   void DrawDigit(int x, int y, int z, int nValue);
   void DrawSeparator(int x, int y, int z);
+  // The credit line near the top-left, from the built-in 8 x 13 font.
+  void DrawBanner();
 
  protected:
   HGLRC m_hRC;
@@ -38,6 +40,10 @@ class CDrawWnd : public CWnd {
  private:
   void InitGL(HDC hDC);
 };
+
+// 8 x 13 glyphs for the codes 32 to 126; each row a byte, the bottom row
+// first, the leftmost pixel in the most significant bit.
+extern const unsigned char BannerFont[95][13];
 
 // The colour generator: integers 0 to 32767 from a 32-bit linear
 // congruential state, seeded once per process.

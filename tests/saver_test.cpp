@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class Input { Key, AltKey, LeftButton, MiddleButton, RightButton, Focus };
 
+std::ostream& operator<<(std::ostream& os, Input i) {
+  const char* names[] = {"Key", "AltKey", "LeftButton", "MiddleButton", "RightButton", "Focus"};
+  return os << names[(int)i];
+}
+
 class CloseTest : public ::testing::TestWithParam<Input> {};
 
 TEST_P(CloseTest, FirstInputClosesTheSaver) {
