@@ -16,54 +16,17 @@ const char kText[] =
     "This ** FREE ** screensaver is designed by *** "
     "https://www.vesmor.example/clock-screensaver ***";
 
-struct Start {
-  int column;  // of the first glyph's lowest-left pixel
-  int row;     // from the top
-};
-
-// The line starts at (-190, 190, -500) under the 45-degree perspective.
-Start StartOf(int width, int height) {
-  const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
-  double aspect = (double)width / height;
-  double x = (1 - 0.38 * f / aspect) * width / 2;
-  double y = (1 + 0.38 * f) * height / 2;
-  return Start{(int)std::floor(x), height - 1 - (int)std::floor(y)};
-}
-
-Image RunAndCapture(const Xvfb& x, Process& saver) {
+Image RunAndCapture(const Xvfb& x) {
   std::vector<Window> wins;
   if (!WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000)) return {};
   if (!WaitForFrame(x.Dpy(), wins[0], 5000)) return {};
-  (void)saver;
   return Capture(x.Dpy(), wins[0]);
-}
-
-// Compares character i's cell (glyph and the two blank columns after it)
-// with the font, over the part inside the image. Returns the number of
-// mismatching pixels; *inside tells whether the whole cell was inside.
-int CompareCell(const Image& img, Start s, int i, bool* inside) {
-  const unsigned char* glyph = BannerFont[(unsigned char)kText[i] - 32];
-  int mismatches = 0;
-  *inside = true;
-  for (int r = 0; r < 13; ++r) {
-    for (int b = 0; b < 10; ++b) {
-      int x = s.column + 10 * i + b, y = s.row - r;
-      bool glyphColumn = b < 8;
-      if (x < 0 || y < 0 || x >= img.width || y >= img.height) {
-        if (glyphColumn) *inside = false;
-        continue;
-      }
-      bool want = glyphColumn && (glyph[r] & (0x80 >> b));
-      mismatches += want != (img.At(x, y) != 0);
-    }
-  }
-  return mismatches;
 }
 
 struct LineCase {
   int width;
   int height;
-  Start start;
+  BannerStart start;
   int whole;  // characters wholly inside
 };
 
@@ -77,10 +40,10 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   const LineCase& c = GetParam();
   Xvfb x(c.width, c.height);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 11:11:11"));
-  Image img = RunAndCapture(x, saver);
+  Image img = RunAndCapture(x);
   ASSERT_EQ(img.width, c.width);
 
-  Start s = StartOf(c.width, c.height);
+  BannerStart s = StartOfBanner(c.width, c.height);
   EXPECT_EQ(s.column, c.start.column);
   EXPECT_EQ(s.row, c.start.row);
   // 'T' stands on the start point's row: its stem's lowest pixels.
@@ -90,7 +53,7 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   int whole = 0;
   for (int i = 0; i < (int)strlen(kText); ++i) {
     bool inside;
-    EXPECT_EQ(CompareCell(img, s, i, &inside), 0) << "character " << i << " '" << kText[i] << "'";
+    EXPECT_EQ(BannerCellMismatches(img, s, kText, i, BannerFont, &inside), 0) << "character " << i << " '" << kText[i] << "'";
     if (inside && whole == i) ++whole;
   }
   EXPECT_EQ(whole, c.whole);
@@ -110,9 +73,9 @@ TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
   for (int height : {290, 291}) {
     Xvfb x(400, height);
     Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 11:11:11"));
-    Image img = RunAndCapture(x, saver);
+    Image img = RunAndCapture(x);
     ASSERT_EQ(img.height, height);
-    Start s = StartOf(400, height);
+    BannerStart s = StartOfBanner(400, height);
     // 'T''s top bar is its row 12, eight pixels wide.
     int topBar = 0;
     for (int b = 0; b < 8; ++b) topBar += s.row - 12 >= 0 && img.At(s.column + b, s.row - 12) != 0;
@@ -125,7 +88,7 @@ TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
 TEST(Banner, NarrowWindowShowsNoBannerButTheClock) {
   Xvfb x(500, 600);  // narrower than 0.9174 of its height
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 11:11:11"));
-  Image img = RunAndCapture(x, saver);
+  Image img = RunAndCapture(x);
   ASSERT_EQ(img.width, 500);
   int lit = 0;
   for (int y = 0; y < img.height / 5; ++y)
@@ -137,9 +100,9 @@ TEST(Banner, NarrowWindowShowsNoBannerButTheClock) {
 TEST(Banner, HasTheDigitsColourInEveryFrame) {
   Xvfb x(800, 600);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 11:11:11"));
-  Image first = RunAndCapture(x, saver);
+  Image first = RunAndCapture(x);
   ASSERT_EQ(first.width, 800);
-  Start s = StartOf(800, 600);
+  BannerStart s = StartOfBanner(800, 600);
   Image img = first;
   for (int frame = 0; frame < 2; ++frame) {
     if (frame == 1) {

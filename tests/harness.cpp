@@ -342,6 +342,34 @@ std::optional<uint32_t> SingleColour(const Image& img) {
   return *colours.begin();
 }
 
+BannerStart StartOfBanner(int width, int height) {
+  const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+  double aspect = (double)width / height;
+  double x = (1 - 0.38 * f / aspect) * width / 2;
+  double y = (1 + 0.38 * f) * height / 2;
+  return BannerStart{(int)std::floor(x), height - 1 - (int)std::floor(y)};
+}
+
+int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int i,
+                         const unsigned char (*font)[13], bool* inside) {
+  const unsigned char* glyph = font[(unsigned char)text[i] - 32];
+  int mismatches = 0;
+  *inside = true;
+  for (int r = 0; r < 13; ++r) {
+    for (int b = 0; b < 10; ++b) {
+      int x = s.column + 10 * i + b, y = s.row - r;
+      bool glyphColumn = b < 8;
+      if (x < 0 || y < 0 || x >= img.width || y >= img.height) {
+        if (glyphColumn) *inside = false;
+        continue;
+      }
+      bool want = glyphColumn && (glyph[r] & (0x80 >> b));
+      mismatches += want != (img.At(x, y) != 0);
+    }
+  }
+  return mismatches;
+}
+
 std::string DigitsNow(int offsetSeconds) {
   time_t t = time(nullptr) + offsetSeconds;
   struct tm tm;

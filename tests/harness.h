@@ -110,6 +110,22 @@ Face DecodeFace(const Image& img);
 // more than one.
 std::optional<uint32_t> SingleColour(const Image& img);
 
+// Where the banner's first glyph has its lowest-left pixel (row from the
+// top) in a window of this size: the line starts at (-190, 190, -500)
+// under the same view.
+struct BannerStart {
+  int column;
+  int row;
+};
+BannerStart StartOfBanner(int width, int height);
+
+// Compares character i of text (its glyph from font, and the two blank
+// columns after it) with the image, over the part inside it. Returns the
+// number of pixels that differ; *inside tells whether the glyph was wholly
+// inside the image.
+int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int i,
+                         const unsigned char (*font)[13], bool* inside);
+
 // The local time ("HH:MM:SS" digits) a frame would show now, in UTC.
 std::string DigitsNow(int offsetSeconds = 0);
 

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Creates (or removes) the Wine prefix that the Windows tests share within
+# one test run:  wine-prefix.sh create|remove DIR WINE64 WINESERVER
+set -eu
+dir=$2 wine=$3 server=$4
+export WINEPREFIX=$dir WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+case $1 in
+  create)
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # wineboot needs no display to build the prefix; keep its chatter out.
+    env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 || true
+    "$server" -w
+    test -f "$dir/system.reg"
+    ;;
+  remove)
+    "$server" -k 2>/dev/null || true
+    rm -rf "$dir"
+    ;;
+esac
