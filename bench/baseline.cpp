@@ -45,8 +45,8 @@ int main() {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return 1;
   int screen = DefaultScreen(dpy);
-  int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                   GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
+  int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+                   8,        GLX_DEPTH_SIZE,   24,           None};
   XVisualInfo* vi = glXChooseVisual(dpy, screen, attribs);
   if (!vi) return 1;
   Window root = RootWindow(dpy, screen);
@@ -55,9 +55,9 @@ int main() {
   a.override_redirect = True;
   a.event_mask = ExposureMask | KeyPressMask;
   int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
-  Window w = XCreateWindow(dpy, root, 0, 0, (unsigned)width, (unsigned)height, 0, vi->depth,
-                           InputOutput, vi->visual,
-                           CWColormap | CWOverrideRedirect | CWEventMask, &a);
+  Window w =
+      XCreateWindow(dpy, root, 0, 0, (unsigned)width, (unsigned)height, 0, vi->depth, InputOutput,
+                    vi->visual, CWColormap | CWOverrideRedirect | CWEventMask, &a);
   XMapRaised(dpy, w);
   XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
   GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);

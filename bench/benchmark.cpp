@@ -63,8 +63,8 @@ struct Figures {
 bool RowLit(Display* dpy) {
   int width = DisplayWidth(dpy, 0), height = DisplayHeight(dpy, 0);
   // The row through the digits' upper halves.
-  XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), 0, height / 2 - height / 10,
-                         (unsigned)width, 1, AllPlanes, ZPixmap);
+  XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), 0, height / 2 - height / 10, (unsigned)width,
+                         1, AllPlanes, ZPixmap);
   if (!xi) return false;
   bool lit = false;
   for (int x = 0; x < width && !lit; ++x) lit = (XGetPixel(xi, x, 0) & 0xFFFFFF) != 0;

@@ -34,15 +34,13 @@ int AfxWinMain(HINSTANCE hInstance, LPSTR, int) {
   CWinApp* pApp = AfxGetApp();
   if (!pApp) return 0;
   pApp->m_hInstance = hInstance;
-  if (!pApp->m_pszAppName &&
-      ::LoadStringA(hInstance, AFX_IDS_APP_TITLE, pApp->m_szAppName,
-                    (int)sizeof pApp->m_szAppName) > 0)
+  if (!pApp->m_pszAppName && ::LoadStringA(hInstance, AFX_IDS_APP_TITLE, pApp->m_szAppName,
+                                           (int)sizeof pApp->m_szAppName) > 0)
     pApp->m_pszAppName = pApp->m_szAppName;
   if (!pApp->InitInstance()) return pApp->ExitInstance();
   return pApp->Run();
 }
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine,
-                   int nCmdShow) {
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow) {
   return AfxWinMain(hInstance, lpCmdLine, nCmdShow);
 }

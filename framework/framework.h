@@ -36,82 +36,107 @@ struct AFX_MSGMAP {
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
-  const AFX_MSGMAP* theClass::GetMessageMap() const {   \
-    return GetThisMessageMap();                         \
-  }                                                     \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {     \
-    typedef theClass ThisClass;                         \
-    typedef baseClass TheBaseClass;                     \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    typedef theClass ThisClass;                                                     \
+    typedef baseClass TheBaseClass;                                                 \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                     \
-  {0, nullptr}                                                \
-  }                                                           \
-  ;                                                           \
-  static const AFX_MSGMAP messageMap = {                      \
-      &TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                         \
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, nullptr }                                                                                \
+  }                                                                                             \
+  ;                                                                                             \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                           \
   }
 
-#define AFX_HANDLER(msg, body) \
-  {msg, [](CWnd * pWnd, WPARAM wParam, LPARAM lParam) -> LRESULT body},
+#define AFX_HANDLER(msg, body) {msg, [](CWnd * pWnd, WPARAM wParam, LPARAM lParam) -> LRESULT body},
 #define AFX_THIS static_cast<ThisClass*>(pWnd)
 #define AFX_POINT CPoint((short)LOWORD(lParam), (short)HIWORD(lParam))
 
-#define ON_WM_CREATE()                                                  \
-  AFX_HANDLER(WM_CREATE, {                                              \
-    (void)wParam;                                                       \
+#define ON_WM_CREATE()                                                   \
+  AFX_HANDLER(WM_CREATE, {                                               \
+    (void)wParam;                                                        \
     return AFX_THIS->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); \
   })
-#define ON_WM_DESTROY() \
-  AFX_HANDLER(WM_DESTROY, { (void)wParam; (void)lParam; AFX_THIS->OnDestroy(); return 0; })
-#define ON_WM_PAINT() \
-  AFX_HANDLER(WM_PAINT, { (void)wParam; (void)lParam; AFX_THIS->OnPaint(); return 0; })
-#define ON_WM_SIZE()                                                   \
-  AFX_HANDLER(WM_SIZE, {                                               \
+#define ON_WM_DESTROY()     \
+  AFX_HANDLER(WM_DESTROY, { \
+    (void)wParam;           \
+    (void)lParam;           \
+    AFX_THIS->OnDestroy();  \
+    return 0;               \
+  })
+#define ON_WM_PAINT()     \
+  AFX_HANDLER(WM_PAINT, { \
+    (void)wParam;         \
+    (void)lParam;         \
+    AFX_THIS->OnPaint();  \
+    return 0;             \
+  })
+#define ON_WM_SIZE()                                                              \
+  AFX_HANDLER(WM_SIZE, {                                                          \
     AFX_THIS->OnSize((UINT)wParam, (short)LOWORD(lParam), (short)HIWORD(lParam)); \
+    return 0;                                                                     \
+  })
+#define ON_WM_TIMER()                    \
+  AFX_HANDLER(WM_TIMER, {                \
+    (void)lParam;                        \
+    AFX_THIS->OnTimer((UINT_PTR)wParam); \
+    return 0;                            \
+  })
+#define ON_WM_SYSCOMMAND()                        \
+  AFX_HANDLER(WM_SYSCOMMAND, {                    \
+    AFX_THIS->OnSysCommand((UINT)wParam, lParam); \
+    return 0;                                     \
+  })
+#define ON_WM_SETCURSOR()                                                                         \
+  AFX_HANDLER(WM_SETCURSOR, {                                                                     \
+    return AFX_THIS->OnSetCursor(CWnd::FromHandle((HWND)wParam), LOWORD(lParam), HIWORD(lParam)); \
+  })
+#define ON_WM_NCACTIVATE()                       \
+  AFX_HANDLER(WM_NCACTIVATE, {                   \
+    (void)lParam;                                \
+    return AFX_THIS->OnNcActivate((BOOL)wParam); \
+  })
+#define ON_WM_ACTIVATE()                                                                  \
+  AFX_HANDLER(WM_ACTIVATE, {                                                              \
+    AFX_THIS->OnActivate(LOWORD(wParam), CWnd::FromHandle((HWND)lParam), HIWORD(wParam)); \
+    return 0;                                                                             \
+  })
+#define ON_WM_ACTIVATEAPP()                               \
+  AFX_HANDLER(WM_ACTIVATEAPP, {                           \
+    AFX_THIS->OnActivateApp((BOOL)wParam, (DWORD)lParam); \
+    return 0;                                             \
+  })
+#define ON_WM_MOUSEMOVE()                           \
+  AFX_HANDLER(WM_MOUSEMOVE, {                       \
+    AFX_THIS->OnMouseMove((UINT)wParam, AFX_POINT); \
+    return 0;                                       \
+  })
+#define ON_WM_LBUTTONDOWN()                           \
+  AFX_HANDLER(WM_LBUTTONDOWN, {                       \
+    AFX_THIS->OnLButtonDown((UINT)wParam, AFX_POINT); \
+    return 0;                                         \
+  })
+#define ON_WM_MBUTTONDOWN()                           \
+  AFX_HANDLER(WM_MBUTTONDOWN, {                       \
+    AFX_THIS->OnMButtonDown((UINT)wParam, AFX_POINT); \
+    return 0;                                         \
+  })
+#define ON_WM_RBUTTONDOWN()                           \
+  AFX_HANDLER(WM_RBUTTONDOWN, {                       \
+    AFX_THIS->OnRButtonDown((UINT)wParam, AFX_POINT); \
+    return 0;                                         \
+  })
+#define ON_WM_KEYDOWN()                                                \
+  AFX_HANDLER(WM_KEYDOWN, {                                            \
+    AFX_THIS->OnKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); \
     return 0;                                                          \
   })
-#define ON_WM_TIMER() \
-  AFX_HANDLER(WM_TIMER, { (void)lParam; AFX_THIS->OnTimer((UINT_PTR)wParam); return 0; })
-#define ON_WM_SYSCOMMAND() \
-  AFX_HANDLER(WM_SYSCOMMAND, { AFX_THIS->OnSysCommand((UINT)wParam, lParam); return 0; })
-#define ON_WM_SETCURSOR()                                                 \
-  AFX_HANDLER(WM_SETCURSOR, {                                             \
-    return AFX_THIS->OnSetCursor(CWnd::FromHandle((HWND)wParam),          \
-                                 LOWORD(lParam), HIWORD(lParam));         \
-  })
-#define ON_WM_NCACTIVATE() \
-  AFX_HANDLER(WM_NCACTIVATE, { (void)lParam; return AFX_THIS->OnNcActivate((BOOL)wParam); })
-#define ON_WM_ACTIVATE()                                                  \
-  AFX_HANDLER(WM_ACTIVATE, {                                              \
-    AFX_THIS->OnActivate(LOWORD(wParam), CWnd::FromHandle((HWND)lParam), \
-                         HIWORD(wParam));                                 \
-    return 0;                                                             \
-  })
-#define ON_WM_ACTIVATEAPP()                                         \
-  AFX_HANDLER(WM_ACTIVATEAPP, {                                     \
-    AFX_THIS->OnActivateApp((BOOL)wParam, (DWORD)lParam);           \
-    return 0;                                                       \
-  })
-#define ON_WM_MOUSEMOVE() \
-  AFX_HANDLER(WM_MOUSEMOVE, { AFX_THIS->OnMouseMove((UINT)wParam, AFX_POINT); return 0; })
-#define ON_WM_LBUTTONDOWN() \
-  AFX_HANDLER(WM_LBUTTONDOWN, { AFX_THIS->OnLButtonDown((UINT)wParam, AFX_POINT); return 0; })
-#define ON_WM_MBUTTONDOWN() \
-  AFX_HANDLER(WM_MBUTTONDOWN, { AFX_THIS->OnMButtonDown((UINT)wParam, AFX_POINT); return 0; })
-#define ON_WM_RBUTTONDOWN() \
-  AFX_HANDLER(WM_RBUTTONDOWN, { AFX_THIS->OnRButtonDown((UINT)wParam, AFX_POINT); return 0; })
-#define ON_WM_KEYDOWN()                                                    \
-  AFX_HANDLER(WM_KEYDOWN, {                                                \
-    AFX_THIS->OnKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam));    \
-    return 0;                                                              \
-  })
-#define ON_WM_SYSKEYDOWN()                                                 \
-  AFX_HANDLER(WM_SYSKEYDOWN, {                                             \
+#define ON_WM_SYSKEYDOWN()                                                \
+  AFX_HANDLER(WM_SYSKEYDOWN, {                                            \
     AFX_THIS->OnSysKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); \
-    return 0;                                                              \
+    return 0;                                                             \
   })
 
 // ---- small value types ---------------------------------------------------
@@ -164,9 +189,9 @@ class CWnd {
   static CWnd* FromHandle(HWND hWnd);
   static CWnd* FromHandlePermanent(HWND hWnd);
 
-  BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName,
-                DWORD dwStyle, int x, int y, int nWidth, int nHeight,
-                HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+  BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
+                int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+                LPVOID lpParam = nullptr);
   BOOL DestroyWindow();
   void GetClientRect(LPRECT lpRect) const;
 
@@ -205,10 +230,8 @@ class CWnd {
 // Registers (once) a class routed to the framework's window procedure and
 // returns its name, in a buffer that the next call overwrites.
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
-                           HBRUSH hbrBackground = nullptr,
-                           HICON hIcon = nullptr);
-LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam,
-                            LPARAM lParam);
+                           HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- device contexts -----------------------------------------------------
 

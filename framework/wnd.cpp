@@ -65,14 +65,12 @@ const AFX_MSGMAP* CWnd::GetThisMessageMap() {
 
 const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName,
-                    LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                    int nWidth, int nHeight, HWND hWndParent,
-                    HMENU nIDorHMenu, LPVOID lpParam) {
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
+                    int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+                    LPVOID lpParam) {
   s_pWndInit = this;
-  HWND hWnd = ::CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName,
-                                dwStyle, x, y, nWidth, nHeight, hWndParent,
-                                nIDorHMenu, AfxGetApp()->m_hInstance, lpParam);
+  HWND hWnd = ::CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth,
+                                nHeight, hWndParent, nIDorHMenu, AfxGetApp()->m_hInstance, lpParam);
   if (s_pWndInit == this) {
     // The window failed before its first message; end the object's life the
     // way a destroyed window would.
@@ -90,24 +88,20 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
 }
 
 LRESULT CWnd::Default() {
-  return ::DefWindowProcA(s_current.hWnd, s_current.message, s_current.wParam,
-                          s_current.lParam);
+  return ::DefWindowProcA(s_current.hWnd, s_current.message, s_current.wParam, s_current.lParam);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap;
        pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
-    for (const AFX_MSGMAP_ENTRY* pEntry = pMap->lpEntries; pEntry->pfnDispatch;
-         ++pEntry) {
-      if (pEntry->nMessage == message)
-        return pEntry->pfnDispatch(this, wParam, lParam);
+    for (const AFX_MSGMAP_ENTRY* pEntry = pMap->lpEntries; pEntry->pfnDispatch; ++pEntry) {
+      if (pEntry->nMessage == message) return pEntry->pfnDispatch(this, wParam, lParam);
     }
   }
   return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam,
-                            LPARAM lParam) {
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
   if (!pWnd && s_pWndInit) {
     pWnd = s_pWndInit;
@@ -135,12 +129,11 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam,
   return lResult;
 }
 
-LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor,
-                           HBRUSH hbrBackground, HICON hIcon) {
+LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
   static char szName[96];
   HINSTANCE hInstance = AfxGetApp()->m_hInstance;
-  snprintf(szName, sizeof szName, "Vesmor:%p:%x:%p:%p:%p", (void*)hInstance,
-           nClassStyle, (void*)hCursor, (void*)hbrBackground, (void*)hIcon);
+  snprintf(szName, sizeof szName, "Vesmor:%p:%x:%p:%p:%p", (void*)hInstance, nClassStyle,
+           (void*)hCursor, (void*)hbrBackground, (void*)hIcon);
 
   WNDCLASSA wc = {};
   wc.style = nClassStyle;

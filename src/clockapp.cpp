@@ -50,8 +50,7 @@ BOOL CClockApp::InitInstance() {
   CDrawWnd* pWnd = new CDrawWnd(TRUE);
   RECT rect;
   pParent->GetClientRect(&rect);
-  if (!pWnd->Create(0, WS_CHILD | WS_VISIBLE, rect, pParent, 0, nullptr))
-    return FALSE;
+  if (!pWnd->Create(0, WS_CHILD | WS_VISIBLE, rect, pParent, 0, nullptr)) return FALSE;
   m_pMainWnd = pWnd;
   return TRUE;
 }

@@ -179,11 +179,10 @@ CDrawWnd::CDrawWnd(BOOL bAutoDelete)
 
 CDrawWnd::~CDrawWnd() {}
 
-BOOL CDrawWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect,
-                      CWnd* pParentWnd, UINT, CCreateContext*) {
+BOOL CDrawWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT,
+                      CCreateContext*) {
   // No CS_OWNDC: every frame takes a fresh device context.
-  if (!s_pszClassName)
-    s_pszClassName = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
+  if (!s_pszClassName) s_pszClassName = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
   return CreateEx(dwExStyle, s_pszClassName, "", dwStyle, rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top,
                   pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, nullptr);

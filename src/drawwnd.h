@@ -9,8 +9,8 @@ class CDrawWnd : public CWnd {
   explicit CDrawWnd(BOOL bAutoDelete);
   ~CDrawWnd() override;
 
-  virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect,
-                      CWnd* pParentWnd, UINT nID, CCreateContext* pContext);
+  virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                      CCreateContext* pContext);
 
   // One whole frame into the current OpenGL context, swapped on pDC.
   void Draw(CDC* pDC);

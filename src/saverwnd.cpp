@@ -21,10 +21,8 @@ CSaverWnd::CSaverWnd() : CDrawWnd(TRUE), m_ptLast(-1, -1) {}
 CSaverWnd::~CSaverWnd() {}
 
 BOOL CSaverWnd::Create() {
-  CRect rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN),
-             ::GetSystemMetrics(SM_CYSCREEN));
-  return CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr,
-                          0, nullptr);
+  CRect rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  return CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr, 0, nullptr);
 }
 
 void CSaverWnd::Close() { ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0); }

@@ -53,7 +53,8 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   int whole = 0;
   for (int i = 0; i < (int)strlen(kText); ++i) {
     bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, s, kText, i, BannerFont, &inside), 0) << "character " << i << " '" << kText[i] << "'";
+    EXPECT_EQ(BannerCellMismatches(img, s, kText, i, BannerFont, &inside), 0)
+        << "character " << i << " '" << kText[i] << "'";
     if (inside && whole == i) ++whole;
   }
   EXPECT_EQ(whole, c.whole);
@@ -62,12 +63,13 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   EXPECT_TRUE(SingleColour(img).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BannerLineTest,
-    ::testing::Values(LineCase{800, 600, {124, 24}, 67}, LineCase{1024, 768, {159, 31}, 86},
-                      // Short windows: from 291 pixels all rows fit; at 290
-                      // the top row falls above the edge.
-                      LineCase{400, 291, {66, 12}, 33}, LineCase{400, 290, {66, 11}, 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, BannerLineTest,
+                         ::testing::Values(LineCase{800, 600, {124, 24}, 67},
+                                           LineCase{1024, 768, {159, 31}, 86},
+                                           // Short windows: from 291 pixels all rows fit; at 290
+                                           // the top row falls above the edge.
+                                           LineCase{400, 291, {66, 12}, 33},
+                                           LineCase{400, 290, {66, 11}, 0}));
 
 TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
   for (int height : {290, 291}) {

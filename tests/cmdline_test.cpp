@@ -40,15 +40,14 @@ TEST_P(ParseHandleTest, ReadsDecimalIn32Bits) {
   EXPECT_EQ(ParseHandleArg(GetParam().arg), GetParam().handle) << GetParam().arg;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseHandleTest,
-    ::testing::Values(HandleCase{"500", 500}, HandleCase{"0x1F4", 0},
-                      HandleCase{"", 0}, HandleCase{"abc", 0},
-                      HandleCase{"  \t42", 42}, HandleCase{"+7", 7},
-                      HandleCase{"12ab", 12}, HandleCase{"-1", 0xFFFFFFFFu},
-                      HandleCase{"2147483648", 0x80000000u},
-                      HandleCase{"4294967295", 0xFFFFFFFFu},
-                      HandleCase{"4294967796", 500},
-                      HandleCase{"99999999999999999999", 1661992959u}));
+INSTANTIATE_TEST_SUITE_P(Table, ParseHandleTest,
+                         ::testing::Values(HandleCase{"500", 500}, HandleCase{"0x1F4", 0},
+                                           HandleCase{"", 0}, HandleCase{"abc", 0},
+                                           HandleCase{"  \t42", 42}, HandleCase{"+7", 7},
+                                           HandleCase{"12ab", 12}, HandleCase{"-1", 0xFFFFFFFFu},
+                                           HandleCase{"2147483648", 0x80000000u},
+                                           HandleCase{"4294967295", 0xFFFFFFFFu},
+                                           HandleCase{"4294967796", 500},
+                                           HandleCase{"99999999999999999999", 1661992959u}));
 
 }  // namespace

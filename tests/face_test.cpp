@@ -94,15 +94,14 @@ TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, FaceTest,
-    ::testing::Values(FaceCase{800, 600, "2026-12-15 00:00:00", "000000"},
-                      FaceCase{1024, 768, "2026-12-15 23:59:59", "235959"},
-                      FaceCase{800, 600, "2026-12-15 19:09:10", "190910"},
-                      FaceCase{640, 480, "2026-12-15 07:48:36", "074836"},
-                      FaceCase{640, 480, "2026-12-15 12:51:29", "125129"},
-                      // Portrait: the outer digits fall outside the window.
-                      FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
+INSTANTIATE_TEST_SUITE_P(Times, FaceTest,
+                         ::testing::Values(FaceCase{800, 600, "2026-12-15 00:00:00", "000000"},
+                                           FaceCase{1024, 768, "2026-12-15 23:59:59", "235959"},
+                                           FaceCase{800, 600, "2026-12-15 19:09:10", "190910"},
+                                           FaceCase{640, 480, "2026-12-15 07:48:36", "074836"},
+                                           FaceCase{640, 480, "2026-12-15 12:51:29", "125129"},
+                                           // Portrait: the outer digits fall outside the window.
+                                           FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
 
 TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
   Xvfb x(600, 600);

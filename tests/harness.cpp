@@ -61,8 +61,8 @@ Xvfb::Xvfb(int width, int height) {
     dup2(devnull, 1);
     dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", (char*)nullptr);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", "-noreset", (char*)nullptr);
     _exit(127);
   }
   close(fds[1]);
@@ -86,8 +86,7 @@ Xvfb::~Xvfb() {
   }
 }
 
-Process::Process(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& env) {
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   char path[] = "/tmp/vesmor-stderr-XXXXXX";
   int fd = mkstemp(path);
   m_errPath = path;
@@ -138,8 +137,7 @@ std::string Process::Stderr() const {
 }
 
 std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime) {
-  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC",
-                                  "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
   if (!frozenTime.empty()) {
     env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
     env.push_back("FAKETIME=" + frozenTime);  // no '@': the clock stands still
@@ -153,8 +151,8 @@ Image Capture(Display* dpy, Window w) {
   Image img;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(dpy, w, &attrs)) return img;
-  XImage* xi = XGetImage(dpy, w, 0, 0, (unsigned)attrs.width, (unsigned)attrs.height,
-                         AllPlanes, ZPixmap);
+  XImage* xi =
+      XGetImage(dpy, w, 0, 0, (unsigned)attrs.width, (unsigned)attrs.height, AllPlanes, ZPixmap);
   if (!xi) return img;
   img.width = attrs.width;
   img.height = attrs.height;
@@ -197,10 +195,19 @@ bool Image::WritePng(const std::string& path) const {
     be32((uint32_t)crc);
   };
   out.write("\x89PNG\r\n\x1a\n", 8);
-  std::vector<unsigned char> ihdr = {
-      (unsigned char)(width >> 24), (unsigned char)(width >> 16), (unsigned char)(width >> 8),
-      (unsigned char)width, (unsigned char)(height >> 24), (unsigned char)(height >> 16),
-      (unsigned char)(height >> 8), (unsigned char)height, 8, 2, 0, 0, 0};
+  std::vector<unsigned char> ihdr = {(unsigned char)(width >> 24),
+                                     (unsigned char)(width >> 16),
+                                     (unsigned char)(width >> 8),
+                                     (unsigned char)width,
+                                     (unsigned char)(height >> 24),
+                                     (unsigned char)(height >> 16),
+                                     (unsigned char)(height >> 8),
+                                     (unsigned char)height,
+                                     8,
+                                     2,
+                                     0,
+                                     0,
+                                     0};
   chunk("IHDR", ihdr);
   chunk("IDAT", z);
   chunk("IEND", {});
@@ -214,8 +221,7 @@ std::vector<Window> Children(Display* dpy, Window parent) {
   if (!XQueryTree(dpy, parent, &root, &par, &kids, &n)) return out;
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
-      out.push_back(kids[i]);
+    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable) out.push_back(kids[i]);
   }
   if (kids) XFree(kids);
   return out;
@@ -269,8 +275,8 @@ void MovePointer(Display* dpy, int x, int y) {
   XFlush(dpy);
 }
 
-void ModelToWindow(double mx, double my, double mz, int width, int height,
-                   double* px, double* pyFromTop) {
+void ModelToWindow(double mx, double my, double mz, int width, int height, double* px,
+                   double* pyFromTop) {
   const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
   double aspect = (double)width / height;
   double ex = mx - 355, ey = my - 100, ez = mz;
@@ -284,7 +290,7 @@ namespace {
 
 // The look of each digit on a seven-segment display, segments numbered
 // upper left, top, upper right, middle, lower right, bottom, lower left.
-const char* const kDigitSegments[10] = {"123567", "35",      "23467", "23456", "1345",
+const char* const kDigitSegments[10] = {"123567", "35",     "23467", "23456",   "1345",
                                         "12456",  "124567", "235",   "1234567", "123456"};
 const double kSegmentCentre[7][2] = {{10, 145}, {50, 190}, {90, 145}, {50, 100},
                                      {90, 55},  {50, 10},  {10, 55}};
@@ -327,8 +333,7 @@ Face DecodeFace(const Image& img) {
   // Separators: a square at the baseline, nothing at mid-height.
   bool ok = true;
   for (double sx : {220.0 + 7.5, 470.0 + 7.5}) {
-    ok = ok && Sample(img, sx, 7.5) == 1 && Sample(img, sx, 100) == 0 &&
-         Sample(img, sx, 30) == 0;
+    ok = ok && Sample(img, sx, 7.5) == 1 && Sample(img, sx, 100) == 0 && Sample(img, sx, 30) == 0;
   }
   face.separatorsAtBaseline = ok;
   return face;

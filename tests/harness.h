@@ -38,8 +38,7 @@ class Xvfb {
 // A child process with its standard error kept.
 class Process {
  public:
-  Process(const std::vector<std::string>& argv,
-          const std::vector<std::string>& env);
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env);
   ~Process();  // kills it if still running
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -57,8 +56,7 @@ class Process {
 
 // The saver with a display and, when frozenTime is set, a clock that
 // stands at that local time ("YYYY-MM-DD hh:mm:ss", in UTC).
-std::vector<std::string> SaverEnv(const Xvfb& x,
-                                  const std::string& frozenTime = "");
+std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime = "");
 
 struct Image {
   int width = 0;
@@ -81,8 +79,7 @@ bool WaitFor(F pred, int timeoutMs);
 bool WaitForImpl(bool (*pred)(void*), void* ctx, int timeoutMs);
 template <typename F>
 bool WaitFor(F pred, int timeoutMs) {
-  return WaitForImpl([](void* c) { return (*static_cast<F*>(c))(); }, &pred,
-                     timeoutMs);
+  return WaitForImpl([](void* c) { return (*static_cast<F*>(c))(); }, &pred, timeoutMs);
 }
 
 // Waits for a window showing a drawn frame (any lit pixel).
@@ -95,8 +92,8 @@ void MovePointer(Display* dpy, int x, int y);
 // Where a point of the clock's model lands in a window of this size, with
 // the view the saver sets up at its first paint (45-degree perspective,
 // clock plane at depth 800, translated by (-355, -100)).
-void ModelToWindow(double mx, double my, double mz, int width, int height,
-                   double* px, double* pyFromTop);
+void ModelToWindow(double mx, double my, double mz, int width, int height, double* px,
+                   double* pyFromTop);
 
 struct Face {
   std::string digits;  // six characters, '?' where a digit does not decode

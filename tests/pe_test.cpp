@@ -42,7 +42,8 @@ class Pe {
   std::set<std::string> Imports() const {
     std::set<std::string> names;
     uint32_t rva = Directory(1);
-    for (size_t d = Offset(rva); d && U32(d + 12); d += 20) names.insert(Upper(Str(Offset(U32(d + 12)))));
+    for (size_t d = Offset(rva); d && U32(d + 12); d += 20)
+      names.insert(Upper(Str(Offset(U32(d + 12)))));
     return names;
   }
 
@@ -104,17 +105,17 @@ class Pe {
 TEST(WindowsBuild, IsA64BitGuiProgramHardenedAndSelfContained) {
   Pe pe(WindowsScr());
   ASSERT_TRUE(pe.Ok()) << WindowsScr() << " is missing or not a PE file";
-  EXPECT_EQ(pe.Machine(), 0x8664u);     // x86-64
-  EXPECT_EQ(pe.Magic(), 0x20Bu);        // PE32+
-  EXPECT_EQ(pe.Subsystem(), 2u);        // Windows GUI
+  EXPECT_EQ(pe.Machine(), 0x8664u);  // x86-64
+  EXPECT_EQ(pe.Magic(), 0x20Bu);     // PE32+
+  EXPECT_EQ(pe.Subsystem(), 2u);     // Windows GUI
   unsigned flags = pe.DllCharacteristics();
   EXPECT_TRUE(flags & 0x0040) << "ASLR (dynamic base)";
   EXPECT_TRUE(flags & 0x0100) << "DEP (NX compatible)";
   EXPECT_TRUE(flags & 0x0020) << "high-entropy ASLR";
 
-  const std::set<std::string> everyWindowsHasThem = {
-      "KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "OPENGL32.DLL", "GLU32.DLL",
-      "MSVCRT.DLL",   "ADVAPI32.DLL"};
+  const std::set<std::string> everyWindowsHasThem = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",
+                                                     "OPENGL32.DLL", "GLU32.DLL",  "MSVCRT.DLL",
+                                                     "ADVAPI32.DLL"};
   std::set<std::string> imports = pe.Imports();
   EXPECT_TRUE(imports.count("OPENGL32.DLL"));
   EXPECT_TRUE(imports.count("USER32.DLL"));
@@ -163,7 +164,8 @@ TEST(WindowsBuild, CarriesTitleIconVersionAndDpiAwareManifest) {
   ASSERT_NE(at, version.end());
   size_t f = (size_t)(at - version.begin());
   auto u32 = [&](size_t o) {
-    return (uint32_t)(version[o] | version[o + 1] << 8 | version[o + 2] << 16 | version[o + 3] << 24);
+    return (uint32_t)(version[o] | version[o + 1] << 8 | version[o + 2] << 16 |
+                      version[o + 3] << 24);
   };
   EXPECT_EQ(u32(f + 8), 0x00010000u);   // file version 1.0
   EXPECT_EQ(u32(f + 12), 0x00000001u);  // .0.1

@@ -24,8 +24,7 @@ bool PumpUntil(HANDLE hProcess, DWORD ms) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0;
-    if (MsgWaitForMultipleObjects(1, &hProcess, FALSE, ms - elapsed, QS_ALLINPUT) ==
-        WAIT_OBJECT_0)
+    if (MsgWaitForMultipleObjects(1, &hProcess, FALSE, ms - elapsed, QS_ALLINPUT) == WAIT_OBJECT_0)
       return true;
   }
 }
@@ -40,8 +39,8 @@ int main(int argc, char** argv) {
   wc.lpszClassName = "PreviewHost";
   wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
   RegisterClassA(&wc);
-  HWND hHost = CreateWindowExA(0, "PreviewHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               40, 40, 360, 280, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND hHost = CreateWindowExA(0, "PreviewHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                               360, 280, nullptr, nullptr, wc.hInstance, nullptr);
   if (!hHost) return 2;
 
   char cmd[1024];
@@ -69,8 +68,10 @@ int main(int argc, char** argv) {
   DestroyWindow(hHost);
   bool ended = PumpUntil(pi.hProcess, 10000);
   DWORD code = 12;
-  if (ended) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 1);
+  if (ended)
+    GetExitCodeProcess(pi.hProcess, &code);
+  else
+    TerminateProcess(pi.hProcess, 1);
   if (!filled) return 10;
   return (int)code;
 }

@@ -24,12 +24,21 @@ std::vector<std::string> Args(std::initializer_list<const char*> rest) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits for the saver's window and its first frame.
+// Waits for the saver's window (the one covering the screen) and its first
+// frame.
 Window WaitForSaver(const Xvfb& x) {
-  std::vector<Window> wins;
-  if (!WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000)) return 0;
-  if (!WaitForFrame(x.Dpy(), wins[0], 5000)) return 0;
-  return wins[0];
+  Window found = 0;
+  auto covering = [&] {
+    for (Window w : TopLevels(x.Dpy())) {
+      int width, height;
+      if (WindowSize(x.Dpy(), w, &width, &height) && width == kWidth && height == kHeight)
+        found = w;
+    }
+    return found != 0;
+  };
+  if (!WaitFor(covering, 5000)) return 0;
+  if (!WaitForFrame(x.Dpy(), found, 5000)) return 0;
+  return found;
 }
 
 struct ModeCase {
@@ -77,13 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{{}, true}, ModeCase{{"s"}, true}, ModeCase{{"/s"}, true},
                       ModeCase{{"-S"}, true}, ModeCase{{"/c"}, true},
                       ModeCase{{"/s", "extra"}, true}, ModeCase{{"/c:500"}, false},
-                      ModeCase{{"//s"}, false}, ModeCase{{"-/s"}, false},
-                      ModeCase{{"/"}, false}, ModeCase{{"/x"}, false},
+                      ModeCase{{"//s"}, false}, ModeCase{{"-/s"}, false}, ModeCase{{"/"}, false},
+                      ModeCase{{"/x"}, false},
                       // Preview with no host: nothing to show it in.
                       ModeCase{{"/p"}, false}, ModeCase{{"/p", "0"}, false},
                       ModeCase{{"/p", "0x1F4"}, false}, ModeCase{{"/p", "500"}, false},
-                      ModeCase{{"/p", "4294967295"}, false},
-                      ModeCase{{"/p", "junk"}, false}));
+                      ModeCase{{"/p", "4294967295"}, false}, ModeCase{{"/p", "junk"}, false}));
 
 enum class Input { Key, AltKey, LeftButton, MiddleButton, RightButton, Focus };
 
@@ -103,11 +111,21 @@ TEST_P(CloseTest, FirstInputClosesTheSaver) {
   ASSERT_TRUE(saver.Running());
   Window other = 0;
   switch (GetParam()) {
-    case Input::Key: PressKey(x.Dpy(), "a"); break;
-    case Input::AltKey: PressKey(x.Dpy(), "Alt_L"); break;
-    case Input::LeftButton: Click(x.Dpy(), 1); break;
-    case Input::MiddleButton: Click(x.Dpy(), 2); break;
-    case Input::RightButton: Click(x.Dpy(), 3); break;
+    case Input::Key:
+      PressKey(x.Dpy(), "a");
+      break;
+    case Input::AltKey:
+      PressKey(x.Dpy(), "Alt_L");
+      break;
+    case Input::LeftButton:
+      Click(x.Dpy(), 1);
+      break;
+    case Input::MiddleButton:
+      Click(x.Dpy(), 2);
+      break;
+    case Input::RightButton:
+      Click(x.Dpy(), 3);
+      break;
     case Input::Focus:
       // Another program's window takes the keyboard.
       other = XCreateSimpleWindow(x.Dpy(), DefaultRootWindow(x.Dpy()), 0, 0, 50, 50, 0, 0, 0);
@@ -123,8 +141,39 @@ TEST_P(CloseTest, FirstInputClosesTheSaver) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
                          ::testing::Values(Input::Key, Input::AltKey, Input::LeftButton,
-                                           Input::MiddleButton, Input::RightButton,
-                                           Input::Focus));
+                                           Input::MiddleButton, Input::RightButton, Input::Focus));
+
+TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
+  Xvfb x(kWidth, kHeight);
+  Process wm({"/usr/bin/openbox"}, {"DISPLAY=" + x.Name(), "HOME=/tmp", "PATH=/usr/bin:/bin"});
+  Atom check = XInternAtom(x.Dpy(), "_NET_SUPPORTING_WM_CHECK", False);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), check, 0, 1, False, AnyPropertyType,
+                           &type, &format, &n, &after, &data);
+        if (data) XFree(data);
+        return n == 1;
+      },
+      10000))
+      << "the window manager did not start";
+
+  Process saver(Args({"/s"}), SaverEnv(x));
+  Window w = WaitForSaver(x);
+  ASSERT_NE(w, 0u);
+  int width, height;
+  ASSERT_TRUE(WindowSize(x.Dpy(), w, &width, &height));
+  EXPECT_EQ(width, kWidth);
+  EXPECT_EQ(height, kHeight);
+  Pause(500);
+  ASSERT_TRUE(saver.Running());
+  PressKey(x.Dpy(), "a");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_TRUE(wm.Running());
+}
 
 TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
   Xvfb x(kWidth, kHeight);
@@ -163,8 +212,7 @@ TEST_P(PreviewTest, FillsTheHostAndEndsWithIt) {
   XMapWindow(dpy, host);
   XSync(dpy, False);
   unsigned long long id = host + (GetParam() ? 4294967296ull : 0);
-  Process saver(Args({"/p", std::to_string(id).c_str()}),
-                SaverEnv(x, "2026-12-15 13:57:08"));
+  Process saver(Args({"/p", std::to_string(id).c_str()}), SaverEnv(x, "2026-12-15 13:57:08"));
   std::vector<Window> kids;
   ASSERT_TRUE(WaitFor([&] { return !(kids = Children(dpy, host)).empty(); }, 5000));
   int w = 0, h = 0;

@@ -34,8 +34,8 @@ TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
   wc.lpfnWndProc = TickProc;
   wc.lpszClassName = "tick";
   ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND hWnd = CreateWindowExA(0, "tick", "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND hWnd =
+      CreateWindowExA(0, "tick", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hWnd, nullptr);
   Clock::time_point start = Clock::now();
   ASSERT_EQ(SetTimer(hWnd, 7, 100, nullptr), 7u);

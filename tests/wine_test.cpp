@@ -25,9 +25,12 @@ std::string Env(const char* name, const char* fallback) {
 }
 
 std::vector<std::string> WineEnv(const Xvfb& x) {
-  return {"DISPLAY=" + x.Name(),        "TZ=UTC",
-          "WINEDEBUG=-all",             "PATH=/usr/bin:/bin",
-          "HOME=" + Env("HOME", "/root"), "WINEPREFIX=" + Env("WINEPREFIX", "")};
+  return {"DISPLAY=" + x.Name(),
+          "TZ=UTC",
+          "WINEDEBUG=-all",
+          "PATH=/usr/bin:/bin",
+          "HOME=" + Env("HOME", "/root"),
+          "WINEPREFIX=" + Env("WINEPREFIX", "")};
 }
 
 std::vector<std::string> Wine(std::vector<std::string> args) {
@@ -101,17 +104,22 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenAndClosesOnInput) {
   BannerStart s = StartOfBanner(800, 600);
   for (int i = 0; i < 67; ++i) {
     bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, s, kBanner, i, BannerFont, &inside), 0) << "character " << i;
+    EXPECT_EQ(BannerCellMismatches(img, s, kBanner, i, BannerFont, &inside), 0)
+        << "character " << i;
   }
 
-  if (c.close == Close::Key) PressKey(x.Dpy(), "a");
-  else Click(x.Dpy(), 1);
+  if (c.close == Close::Key)
+    PressKey(x.Dpy(), "a");
+  else
+    Click(x.Dpy(), 1);
   EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
-                         ::testing::Values(SaverCase{{}, Close::Key}, SaverCase{{"/s"}, Close::Click},
-                                           SaverCase{{}, Close::Click}, SaverCase{{"/s"}, Close::Key}));
+                         ::testing::Values(SaverCase{{}, Close::Key},
+                                           SaverCase{{"/s"}, Close::Click},
+                                           SaverCase{{}, Close::Click},
+                                           SaverCase{{"/s"}, Close::Key}));
 
 class WineNoModeTest : public WineTest,
                        public ::testing::WithParamInterface<std::vector<std::string>> {};

@@ -8,18 +8,16 @@
 namespace {
 
 const int kBlack = 0;
-const int kRed = 9;  // in the standard 16-colour palette
+const int kRed = 9;                // in the standard 16-colour palette
 const uint8_t kPalette[16][3] = {  // r, g, b
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 // -1 is transparent; rows from the top.
 std::vector<std::vector<int>> Picture(int size) {
   std::vector<std::vector<int>> px(size, std::vector<int>(size, -1));
-  for (int i = 0; i < size; ++i)
-    px[0][i] = px[size - 1][i] = px[i][0] = px[i][size - 1] = kBlack;
+  for (int i = 0; i < size; ++i) px[0][i] = px[size - 1][i] = px[i][0] = px[i][size - 1] = kBlack;
   // The 6: top, left, middle, lower right and bottom bars.
   int t = size / 16 + 1;  // stroke: 3 pixels at 32, 2 at 16
   int left = size * 9 / 32, right = size - left - 1;

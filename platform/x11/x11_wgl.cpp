@@ -21,9 +21,9 @@ XVisualInfo* X11ChooseGLVisual(Display* dpy, int screen) {
   int opcode, event, error;
   // Ask first: Xlib complains aloud about a missing extension.
   if (XQueryExtension(dpy, "GLX", &opcode, &event, &error)) {
-    int attribs[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,   8,
-                     GLX_GREEN_SIZE, 8,                GLX_BLUE_SIZE,  8,
-                     GLX_DEPTH_SIZE, 24,               None};
+    int attribs[] = {
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+        8,        GLX_DEPTH_SIZE,   24,           None};
     vi = glXChooseVisual(dpy, screen, attribs);
   }
   chosen[screen] = vi;
@@ -39,8 +39,7 @@ void X11ReleaseGL(Window w) {
 
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL))
-    return 0;
+  if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) return 0;
   return 1;
 }
 

@@ -74,8 +74,8 @@ void FindPrimaryMonitor(Display* dpy) {
     if (info && info->crtc) {
       XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, info->crtc);
       if (crtc && crtc->width > 0 && crtc->height > 0) {
-        s_primary = RECT{crtc->x, crtc->y, crtc->x + (LONG)crtc->width,
-                         crtc->y + (LONG)crtc->height};
+        s_primary =
+            RECT{crtc->x, crtc->y, crtc->x + (LONG)crtc->width, crtc->y + (LONG)crtc->height};
       }
       if (crtc) XRRFreeCrtcInfo(crtc);
     }
@@ -123,9 +123,9 @@ void Destroy(Window w, bool serverGone) {
   s_timers.erase(std::remove_if(s_timers.begin(), s_timers.end(),
                                 [&](const Timer& t) { return t.hWnd == hWnd; }),
                  s_timers.end());
-  s_queue.erase(std::remove_if(s_queue.begin(), s_queue.end(),
-                               [&](const MSG& m) { return m.hwnd == hWnd; }),
-                s_queue.end());
+  s_queue.erase(
+      std::remove_if(s_queue.begin(), s_queue.end(), [&](const MSG& m) { return m.hwnd == hWnd; }),
+      s_queue.end());
   if (s_cursorWindow == hWnd) s_cursorWindow = nullptr;
   Send(hWnd, WM_NCDESTROY, 0, 0);
   s_windows.erase(w);
@@ -151,15 +151,27 @@ UINT VirtualKey(XKeyEvent* event) {
   if (sym >= XK_a && sym <= XK_z) return (UINT)(sym - XK_a + 'A');
   if (sym >= XK_0 && sym <= XK_9) return (UINT)sym;
   switch (sym) {
-    case XK_space: return 0x20;
-    case XK_Return: return 0x0D;
-    case XK_Escape: return 0x1B;
-    case XK_Tab: return 0x09;
-    case XK_BackSpace: return 0x08;
-    case XK_Shift_L: case XK_Shift_R: return 0x10;
-    case XK_Control_L: case XK_Control_R: return 0x11;
-    case XK_Alt_L: case XK_Alt_R: return 0x12;
-    default: return 0;
+    case XK_space:
+      return 0x20;
+    case XK_Return:
+      return 0x0D;
+    case XK_Escape:
+      return 0x1B;
+    case XK_Tab:
+      return 0x09;
+    case XK_BackSpace:
+      return 0x08;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return 0x10;
+    case XK_Control_L:
+    case XK_Control_R:
+      return 0x11;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return 0x12;
+    default:
+      return 0;
   }
 }
 
@@ -174,8 +186,7 @@ void Translate(XEvent& event) {
       win->invalid = true;
       break;
     case ConfigureNotify:
-      if (event.xconfigure.width != win->width ||
-          event.xconfigure.height != win->height) {
+      if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
         if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) win->invalid = true;
@@ -195,8 +206,7 @@ void Translate(XEvent& event) {
       if (win->topLevel) SetActive(w, win, event.type == FocusIn);
       break;
     case KeyPress: {
-      bool alt = (event.xkey.state & Mod1Mask) != 0 ||
-                 XLookupKeysym(&event.xkey, 0) == XK_Alt_L ||
+      bool alt = (event.xkey.state & Mod1Mask) != 0 || XLookupKeysym(&event.xkey, 0) == XK_Alt_L ||
                  XLookupKeysym(&event.xkey, 0) == XK_F10;
       LPARAM lParam = 1 | (LPARAM)((event.xkey.keycode - 8) & 0xFF) << 16;
       if (event.xkey.state & Mod1Mask) lParam |= 1 << 29;
@@ -206,8 +216,7 @@ void Translate(XEvent& event) {
     case ButtonPress: {
       static const UINT kButtons[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
       if (event.xbutton.button >= 1 && event.xbutton.button <= 3)
-        Post(hWnd, kButtons[event.xbutton.button], 0,
-             MAKELPARAM(event.xbutton.x, event.xbutton.y));
+        Post(hWnd, kButtons[event.xbutton.button], 0, MAKELPARAM(event.xbutton.x, event.xbutton.y));
       break;
     }
     case EnterNotify:
@@ -290,10 +299,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   return (ATOM)(0xC000 + s_classes.size());
 }
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
-                            LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent,
-                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam) {
   auto cls = s_classes.find(lpClassName ? lpClassName : "");
   Display* dpy = X11Display();
   if (cls == s_classes.end() || !dpy) {
@@ -346,8 +354,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
   attrs.event_mask = ExposureMask | StructureNotifyMask;
   if (!child) {
     // Only top-level windows take input: a preview leaves it to its host.
-    attrs.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask |
-                        EnterWindowMask | FocusChangeMask;
+    attrs.event_mask |=
+        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | FocusChangeMask;
     if (dwExStyle & WS_EX_TOPMOST) {
       attrs.override_redirect = True;
       mask |= CWOverrideRedirect;
@@ -379,8 +387,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
   cs.lpszName = lpWindowName;
   cs.lpszClass = lpClassName;
   cs.dwExStyle = dwExStyle;
-  if (!Send(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
-      Send(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+  if (!Send(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) || Send(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
     Destroy(w, false);
     return nullptr;
   }
@@ -503,9 +510,8 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC) 
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-  auto it = std::remove_if(s_timers.begin(), s_timers.end(), [&](const Timer& t) {
-    return t.hWnd == hWnd && t.id == uIDEvent;
-  });
+  auto it = std::remove_if(s_timers.begin(), s_timers.end(),
+                           [&](const Timer& t) { return t.hWnd == hWnd && t.id == uIDEvent; });
   BOOL found = it != s_timers.end();
   s_timers.erase(it, s_timers.end());
   return found;
@@ -523,9 +529,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
 
-HDC WINAPI GetDC(HWND hWnd) {
-  return X11FindWindow(X11FromHwnd(hWnd)) ? (HDC)hWnd : nullptr;
-}
+HDC WINAPI GetDC(HWND hWnd) { return X11FindWindow(X11FromHwnd(hWnd)) ? (HDC)hWnd : nullptr; }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC ? 1 : 0; }
 
@@ -537,8 +541,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     return TRUE;
   }
   XWindowAttributes attrs;
-  if (Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); }))
-    return FALSE;
+  if (Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) return FALSE;
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
   return TRUE;
 }
@@ -566,9 +569,12 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 int WINAPI GetSystemMetrics(int nIndex) {
   if (!X11Display()) return 0;
   switch (nIndex) {
-    case SM_CXSCREEN: return s_primary.right - s_primary.left;
-    case SM_CYSCREEN: return s_primary.bottom - s_primary.top;
-    default: return 0;
+    case SM_CXSCREEN:
+      return s_primary.right - s_primary.left;
+    case SM_CYSCREEN:
+      return s_primary.bottom - s_primary.top;
+    default:
+      return 0;
   }
 }
 
