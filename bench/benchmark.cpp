@@ -83,13 +83,13 @@ double FirstFrameMs(const std::string& path) {
   return ms;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 Figures Measure(const std::string& path, int seconds) {
   Figures f;
-  std::vector<double> firsts;
-  for (int i = 0; i < 5; ++i) firsts.push_back(FirstFrameMs(path));
-  std::sort(firsts.begin(), firsts.end());
-  f.firstFrameMs = firsts[2];
-
   harness::Xvfb x(1920, 1080);
   double serverBefore = ProcCpuSeconds(x.Pid());
   pid_t pid = Launch(path, x.Name());
@@ -117,6 +117,14 @@ int main(int argc, char** argv) {
   fflush(stdout);
   Figures b = Measure(baseline, seconds);
   Figures s = Measure(saver, seconds);
+  // Start-up times vary with the machine's state: take them in turns.
+  std::vector<double> saverFirst, baselineFirst;
+  for (int i = 0; i < 9; ++i) {
+    baselineFirst.push_back(FirstFrameMs(baseline));
+    saverFirst.push_back(FirstFrameMs(saver));
+  }
+  b.firstFrameMs = Median(baselineFirst);
+  s.firstFrameMs = Median(saverFirst);
   printf("%-28s %12s %12s %8s\n", "figure", "vesmor", "baseline", "ratio");
   auto row = [](const char* name, double v, double base) {
     printf("%-28s %12.3f %12.3f %8.2f\n", name, v, base, base > 0 ? v / base : 0.0);
@@ -125,6 +133,6 @@ int main(int argc, char** argv) {
   row("CPU s, X server", s.serverCpu, b.serverCpu);
   row("CPU s, program + X server", s.cpu + s.serverCpu, b.cpu + b.serverCpu);
   row("peak resident MB", s.peakMb, b.peakMb);
-  row("first frame ms (median of 5)", s.firstFrameMs, b.firstFrameMs);
+  row("first frame ms (median of 9)", s.firstFrameMs, b.firstFrameMs);
   return 0;
 }
