@@ -1,6 +1,7 @@
 // The benchmark's yardstick: a bare Xlib + GLX program that does the saver's
-// work once a second (clear, 44 six-vertex polygons, 60 glyph bitmaps,
-// swap) in a full-screen window, and nothing else.
+// work once a second (clear, 44 six-vertex polygons, as many glyph bitmaps
+// as the banner has characters, swap) in a full-screen window, and nothing
+// else.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -37,7 +38,8 @@ static void Frame(Display* dpy, Window w) {
   glPopMatrix();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glRasterPos3d(-190, 190, -500);
-  for (int i = 0; i < 60; ++i) glBitmap(8, 13, 0, 0, 10, 0, glyph);
+  const int kBannerLength = 95;
+  for (int i = 0; i < kBannerLength; ++i) glBitmap(8, 13, 0, 0, 10, 0, glyph);
   glXSwapBuffers(dpy, w);
 }
 

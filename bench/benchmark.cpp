@@ -88,6 +88,7 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// CPU and peak memory of one run of the given length.
 Figures Measure(const std::string& path, int seconds) {
   Figures f;
   harness::Xvfb x(1920, 1080);
@@ -115,9 +116,16 @@ int main(int argc, char** argv) {
   std::string baseline = VESMOR_BASELINE;
   printf("Running each program for %d s on Xvfb 1920x1080 (Mesa software GL)...\n", seconds);
   fflush(stdout);
-  Figures b = Measure(baseline, seconds);
-  Figures s = Measure(saver, seconds);
-  // Start-up times vary with the machine's state: take them in turns.
+  // The machine's state drifts: measure in turns, two halves each.
+  Figures b, s;
+  for (int round = 0; round < 2; ++round) {
+    for (auto [path, sum] : {std::pair{&baseline, &b}, std::pair{&saver, &s}}) {
+      Figures half = Measure(*path, (seconds + 1) / 2);
+      sum->cpu += half.cpu;
+      sum->serverCpu += half.serverCpu;
+      sum->peakMb = std::max(sum->peakMb, half.peakMb);
+    }
+  }
   std::vector<double> saverFirst, baselineFirst;
   for (int i = 0; i < 9; ++i) {
     baselineFirst.push_back(FirstFrameMs(baseline));
