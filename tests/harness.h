@@ -74,8 +74,6 @@ std::vector<Window> Children(Display* dpy, Window parent);
 bool WindowSize(Display* dpy, Window w, int* width, int* height);
 
 // Polls until pred() holds or the time is up.
-template <typename F>
-bool WaitFor(F pred, int timeoutMs);
 bool WaitForImpl(bool (*pred)(void*), void* ctx, int timeoutMs);
 template <typename F>
 bool WaitFor(F pred, int timeoutMs) {

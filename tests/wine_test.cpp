@@ -46,8 +46,8 @@ class WineTest : public ::testing::Test {
   // The next test's Wine starts afresh on its own display.
   void TearDown() override {
     std::string kill = std::string(VESMOR_WINESERVER) + " -k; " + VESMOR_WINESERVER + " -w";
-    if (system(kill.c_str())) {
-    }
+    int rc = system(kill.c_str());
+    (void)rc;  // no server left to kill is fine
   }
 
   // The window covering the whole screen, with a frame on it.
