@@ -50,26 +50,23 @@ struct AFX_MSGMAP {
   return &messageMap;                                                                           \
   }
 
-#define AFX_HANDLER(msg, body) {msg, [](CWnd * pWnd, WPARAM wParam, LPARAM lParam) -> LRESULT body},
+// One map entry: unpacks the message's parameters and calls the handler.
+#define AFX_HANDLER(msg, body)                     \
+  {msg,                                            \
+   [](CWnd * pWnd, [[maybe_unused]] WPARAM wParam, \
+      [[maybe_unused]] LPARAM lParam) -> LRESULT body},
 #define AFX_THIS static_cast<ThisClass*>(pWnd)
 #define AFX_POINT CPoint((short)LOWORD(lParam), (short)HIWORD(lParam))
 
-#define ON_WM_CREATE()                                                   \
-  AFX_HANDLER(WM_CREATE, {                                               \
-    (void)wParam;                                                        \
-    return AFX_THIS->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); \
-  })
+#define ON_WM_CREATE() \
+  AFX_HANDLER(WM_CREATE, { return AFX_THIS->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); })
 #define ON_WM_DESTROY()     \
   AFX_HANDLER(WM_DESTROY, { \
-    (void)wParam;           \
-    (void)lParam;           \
     AFX_THIS->OnDestroy();  \
     return 0;               \
   })
 #define ON_WM_PAINT()     \
   AFX_HANDLER(WM_PAINT, { \
-    (void)wParam;         \
-    (void)lParam;         \
     AFX_THIS->OnPaint();  \
     return 0;             \
   })
@@ -80,7 +77,6 @@ struct AFX_MSGMAP {
   })
 #define ON_WM_TIMER()                    \
   AFX_HANDLER(WM_TIMER, {                \
-    (void)lParam;                        \
     AFX_THIS->OnTimer((UINT_PTR)wParam); \
     return 0;                            \
   })
@@ -93,11 +89,8 @@ struct AFX_MSGMAP {
   AFX_HANDLER(WM_SETCURSOR, {                                                                     \
     return AFX_THIS->OnSetCursor(CWnd::FromHandle((HWND)wParam), LOWORD(lParam), HIWORD(lParam)); \
   })
-#define ON_WM_NCACTIVATE()                       \
-  AFX_HANDLER(WM_NCACTIVATE, {                   \
-    (void)lParam;                                \
-    return AFX_THIS->OnNcActivate((BOOL)wParam); \
-  })
+#define ON_WM_NCACTIVATE() \
+  AFX_HANDLER(WM_NCACTIVATE, { return AFX_THIS->OnNcActivate((BOOL)wParam); })
 #define ON_WM_ACTIVATE()                                                                  \
   AFX_HANDLER(WM_ACTIVATE, {                                                              \
     AFX_THIS->OnActivate(LOWORD(wParam), CWnd::FromHandle((HWND)lParam), HIWORD(wParam)); \
