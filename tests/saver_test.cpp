@@ -4,8 +4,10 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <thread>
+#include <tuple>
 
 #include "harness.h"
 
@@ -142,6 +144,47 @@ TEST_P(CloseTest, FirstInputClosesTheSaver) {
 INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
                          ::testing::Values(Input::Key, Input::AltKey, Input::LeftButton,
                                            Input::MiddleButton, Input::RightButton, Input::Focus));
+
+TEST(Saver, CoversThePrimaryMonitorOnly) {
+  Xvfb x(kWidth, kHeight);
+  Display* dpy = x.Dpy();
+  // Two monitors side by side; the right one is primary.
+  XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
+  m->mwidth = m->mheight = 100;
+  for (auto [name, left, width, primary] :
+       {std::tuple{"LEFT", 0, 400, False}, std::tuple{"RIGHT", 400, 240, True}}) {
+    m->name = XInternAtom(dpy, name, False);
+    m->x = left;
+    m->y = 0;
+    m->width = width;
+    m->height = kHeight;
+    m->primary = primary;
+    XRRSetMonitor(dpy, DefaultRootWindow(dpy), m);
+  }
+  XFree(m);
+  XSync(dpy, False);
+
+  Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
+  Window found = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::vector<Window> wins = TopLevels(dpy);
+        found = wins.empty() ? 0 : wins[0];
+        return found != 0;
+      },
+      5000));
+  ASSERT_TRUE(WaitForFrame(dpy, found, 5000));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, found, &a));
+  EXPECT_EQ(a.x, 400);
+  EXPECT_EQ(a.y, 0);
+  EXPECT_EQ(a.width, 240);
+  EXPECT_EQ(a.height, kHeight);
+  // A portrait monitor: the middle digits show.
+  EXPECT_EQ(DecodeFace(Capture(dpy, found)).digits.substr(2, 2), "43");
+  PressKey(dpy, "a");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+}
 
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   Xvfb x(kWidth, kHeight);

@@ -58,30 +58,26 @@ int OnXError(Display*, XErrorEvent* event) {
 // A lost connection leaves nothing to show: end quietly.
 int OnXIOError(Display*) { _exit(1); }
 
+// The primary monitor as RandR 1.5 lists it (the one marked primary, else
+// the first); the whole screen where the server knows no monitors.
 void FindPrimaryMonitor(Display* dpy) {
   int screen = DefaultScreen(dpy);
   s_primary = RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
-  int eventBase, errorBase;
-  if (!XRRQueryExtension(dpy, &eventBase, &errorBase)) return;
-  Window root = RootWindow(dpy, screen);
-  RROutput primary = XRRGetOutputPrimary(dpy, root);
-  XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-  if (!res) return;
-  RROutput output = primary;
-  if (!output && res->noutput > 0) output = res->outputs[0];
-  if (output) {
-    XRROutputInfo* info = XRRGetOutputInfo(dpy, res, output);
-    if (info && info->crtc) {
-      XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, info->crtc);
-      if (crtc && crtc->width > 0 && crtc->height > 0) {
-        s_primary =
-            RECT{crtc->x, crtc->y, crtc->x + (LONG)crtc->width, crtc->y + (LONG)crtc->height};
-      }
-      if (crtc) XRRFreeCrtcInfo(crtc);
-    }
-    if (info) XRRFreeOutputInfo(info);
+  int eventBase, errorBase, major = 0, minor = 0;
+  if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor) ||
+      major * 100 + minor < 105)
+    return;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(dpy, RootWindow(dpy, screen), True, &count);
+  if (!monitors) return;
+  if (count > 0) {
+    const XRRMonitorInfo* m = &monitors[0];
+    for (int i = 0; i < count; ++i)
+      if (monitors[i].primary) m = &monitors[i];
+    if (m->width > 0 && m->height > 0)
+      s_primary = RECT{m->x, m->y, m->x + m->width, m->y + m->height};
   }
-  XRRFreeScreenResources(res);
+  XRRFreeMonitors(monitors);
 }
 
 // Runs a request and reports whether the server refused it.
