@@ -103,6 +103,18 @@ INSTANTIATE_TEST_SUITE_P(Times, FaceTest,
                                            // Portrait: the outer digits fall outside the window.
                                            FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
 
+TEST(FaceTest, ShowsLocalTimeNotUniversalTime) {
+  Xvfb x(800, 600);
+  std::vector<std::string> env = SaverEnv(x, "2026-12-15 19:09:10");
+  for (std::string& var : env)
+    if (var.rfind("TZ=", 0) == 0) var = "TZ=IST-5:30";  // 5 h 30 min east of UTC
+  Process saver({SaverPath(), "/s"}, env);
+  std::vector<Window> wins;
+  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
+  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), wins[0])).digits, "003910");
+}
+
 TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
   Xvfb x(600, 600);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 08:18:08"));

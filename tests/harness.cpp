@@ -140,7 +140,12 @@ std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime) 
   std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
   if (!frozenTime.empty()) {
     env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
-    env.push_back("FAKETIME=" + frozenTime);  // no '@': the clock stands still
+    // Seconds since the epoch, so that the program's own TZ plays no part
+    // in which instant it is; no '@': the clock stands still.
+    struct tm tm = {};
+    strptime(frozenTime.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+    env.push_back("FAKETIME=" + std::to_string((long long)timegm(&tm)));
+    env.push_back("FAKETIME_FMT=%s");
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     env.push_back("FAKETIME_DONT_RESET=1");
   }

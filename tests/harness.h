@@ -54,8 +54,8 @@ class Process {
   std::string m_errPath;
 };
 
-// The saver with a display and, when frozenTime is set, a clock that
-// stands at that local time ("YYYY-MM-DD hh:mm:ss", in UTC).
+// The saver's environment: a display, TZ=UTC and, when frozenTime is set
+// ("YYYY-MM-DD hh:mm:ss", UTC), a clock that stands at that instant.
 std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime = "");
 
 struct Image {
