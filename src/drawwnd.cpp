@@ -4,8 +4,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cstring>
-
 namespace {
 
 const int kClockTimer = 1;
@@ -308,16 +306,12 @@ void CDrawWnd::DrawSeparator(int x, int y, int z) {
 }
 
 void CDrawWnd::DrawBanner() {
-  char szText[sizeof kBannerText];
-  memcpy(szText, kBannerText, sizeof szText);
-  size_t nLength = strlen(szText);
-
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Under the perspective alone: the raster position takes the frame's
   // colour here.
   glRasterPos3d(-190.0, 190.0, -500.0);
-  for (size_t i = 0; i < nLength; ++i) {
-    unsigned char c = (unsigned char)szText[i];
+  for (const char* p = kBannerText; *p; ++p) {
+    unsigned char c = (unsigned char)*p;
     if (c < 32 || c > 126) continue;  // no glyph for it
     glBitmap(8, 13, 0.0f, 0.0f, 10.0f, 0.0f, BannerFont[c - 32]);
   }
