@@ -86,6 +86,13 @@ Xvfb::~Xvfb() {
   }
 }
 
+const Xvfb& ProcessXvfb() {
+  static Xvfb x(320, 240);
+  static bool set = setenv("DISPLAY", x.Name().c_str(), 1) == 0;
+  (void)set;
+  return x;
+}
+
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   char path[] = "/tmp/vesmor-stderr-XXXXXX";
   int fd = mkstemp(path);

@@ -35,6 +35,11 @@ class Xvfb {
   Display* m_dpy = nullptr;
 };
 
+// One server for the whole test process, and $DISPLAY pointing at it: for
+// tests that use the Linux Win32 subset in-process, whose connection is
+// opened once per process.
+const Xvfb& ProcessXvfb();
+
 // A child process with its standard error kept.
 class Process {
  public:

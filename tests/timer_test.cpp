@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -27,13 +26,13 @@ LRESULT CALLBACK TickProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
-  harness::Xvfb x(320, 240);
-  setenv("DISPLAY", x.Name().c_str(), 1);
+  harness::ProcessXvfb();
 
   WNDCLASSA wc = {};
   wc.lpfnWndProc = TickProc;
   wc.lpszClassName = "tick";
-  ASSERT_NE(RegisterClassA(&wc), 0);
+  if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  s_ticks.clear();
   HWND hWnd =
       CreateWindowExA(0, "tick", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hWnd, nullptr);
@@ -54,8 +53,7 @@ TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
 }
 
 TEST(Timer, NoTimerForAWindowThatIsNotThere) {
-  harness::Xvfb x(64, 64);
-  setenv("DISPLAY", x.Name().c_str(), 1);
+  harness::ProcessXvfb();
   EXPECT_EQ(SetTimer((HWND)(uintptr_t)0x1234567, 1, 1000, nullptr), 0u);
   EXPECT_FALSE(PostMessageA((HWND)(uintptr_t)0x1234567, WM_CLOSE, 0, 0));
 }

@@ -1,0 +1,99 @@
+// The saver window's answer to each message it handles, sent to a real
+// CSaverWnd on the Linux Win32 subset.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness.h"
+#include "saverwnd.h"
+
+namespace {
+
+struct Sent {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct MessageCase {
+  const char* name;
+  std::vector<Sent> messages;
+  bool closes;
+  LRESULT lastResult;  // what the window answers to the last message
+};
+
+std::ostream& operator<<(std::ostream& os, const MessageCase& c) { return os << c.name; }
+
+class SaverWndTest : public ::testing::TestWithParam<MessageCase> {};
+
+const UINT kSentinel = 0x0401;
+
+TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
+  const MessageCase& c = GetParam();
+  harness::ProcessXvfb();
+  CSaverWnd* pWnd = new CSaverWnd;
+  ASSERT_TRUE(pWnd->Create());
+  HWND hWnd = pWnd->m_hWnd;
+
+  LRESULT result = 0;
+  for (const Sent& s : c.messages) {
+    MSG msg = {hWnd, s.message, s.wParam, s.lParam, 0, {0, 0}};
+    result = DispatchMessageA(&msg);
+  }
+  EXPECT_EQ(result, c.lastResult);
+
+  // Run the loop until the marker comes back, or the window ends it.
+  ASSERT_TRUE(PostMessageA(hWnd, kSentinel, 0, 0));
+  MSG msg;
+  bool quit = true;
+  while (GetMessageA(&msg, nullptr, 0, 0)) {
+    if (msg.message == kSentinel) {
+      quit = false;
+      break;
+    }
+    DispatchMessageA(&msg);
+  }
+  EXPECT_EQ(quit, c.closes);
+  EXPECT_EQ(CWnd::FromHandlePermanent(hWnd) == nullptr, c.closes);
+  if (!c.closes) {
+    // Leave no window and no quit request behind for the next test.
+    DestroyWindow(hWnd);
+    while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+  }
+}
+
+const LPARAM kAt10 = MAKELPARAM(10, 10);
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, SaverWndTest,
+    ::testing::Values(
+        MessageCase{"ScreenSaveCommandDropped", {{WM_SYSCOMMAND, SC_SCREENSAVE, 0}}, false, 0},
+        MessageCase{"CloseCommandDropped", {{WM_SYSCOMMAND, SC_CLOSE, 0}}, false, 0},
+        MessageCase{"NcDeactivateRefused", {{WM_NCACTIVATE, FALSE, 0}}, false, FALSE},
+        MessageCase{"NcActivateAccepted", {{WM_NCACTIVATE, TRUE, 0}}, false, TRUE},
+        MessageCase{"Deactivated", {{WM_ACTIVATE, WA_INACTIVE, 0}}, true, 0},
+        MessageCase{"Activated", {{WM_ACTIVATE, WA_ACTIVE, 0}}, false, 0},
+        MessageCase{"OtherAppActivated", {{WM_ACTIVATEAPP, FALSE, 0}}, true, 0},
+        MessageCase{"AppActivated", {{WM_ACTIVATEAPP, TRUE, 0}}, false, 0},
+        MessageCase{"FirstMouseMove", {{WM_MOUSEMOVE, 0, kAt10}}, false, 0},
+        MessageCase{
+            "SameMouseMoveAgain", {{WM_MOUSEMOVE, 0, kAt10}, {WM_MOUSEMOVE, 0, kAt10}}, false, 0},
+        MessageCase{"MouseMovedOnePixel",
+                    {{WM_MOUSEMOVE, 0, kAt10}, {WM_MOUSEMOVE, 0, MAKELPARAM(10, 11)}},
+                    true,
+                    0},
+        MessageCase{"LeftButton", {{WM_LBUTTONDOWN, 0, kAt10}}, true, 0},
+        MessageCase{"MiddleButton", {{WM_MBUTTONDOWN, 0, kAt10}}, true, 0},
+        MessageCase{"RightButton", {{WM_RBUTTONDOWN, 0, kAt10}}, true, 0},
+        MessageCase{"Key", {{WM_KEYDOWN, 'A', 1}}, true, 0},
+        MessageCase{"SystemKey", {{WM_SYSKEYDOWN, 0x12, 1}}, true, 0},
+        MessageCase{
+            "CursorHidden", {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}}, false, TRUE},
+        MessageCase{"OtherTimerIgnored", {{WM_TIMER, 2, 0}}, false, 0},
+        MessageCase{"SeveralCloses",
+                    {{WM_KEYDOWN, 'A', 1}, {WM_LBUTTONDOWN, 0, kAt10}, {WM_ACTIVATEAPP, FALSE, 0}},
+                    true,
+                    0}),
+    [](const ::testing::TestParamInfo<MessageCase>& p) { return p.param.name; });
+
+}  // namespace
