@@ -31,7 +31,9 @@ TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = TickProc;
   wc.lpszClassName = "tick";
-  if (!RegisterClassA(&wc)) ASSERT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  if (!RegisterClassA(&wc)) {
+    ASSERT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  }
   s_ticks.clear();
   HWND hWnd =
       CreateWindowExA(0, "tick", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
