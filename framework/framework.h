@@ -101,36 +101,23 @@ struct AFX_MSGMAP {
     AFX_THIS->OnActivateApp((BOOL)wParam, (DWORD)lParam); \
     return 0;                                             \
   })
-#define ON_WM_MOUSEMOVE()                           \
-  AFX_HANDLER(WM_MOUSEMOVE, {                       \
-    AFX_THIS->OnMouseMove((UINT)wParam, AFX_POINT); \
-    return 0;                                       \
+// Mouse and key messages share their parameters' shapes.
+#define AFX_ON_MOUSE(msg, handler)              \
+  AFX_HANDLER(msg, {                            \
+    AFX_THIS->handler((UINT)wParam, AFX_POINT); \
+    return 0;                                   \
   })
-#define ON_WM_LBUTTONDOWN()                           \
-  AFX_HANDLER(WM_LBUTTONDOWN, {                       \
-    AFX_THIS->OnLButtonDown((UINT)wParam, AFX_POINT); \
-    return 0;                                         \
+#define AFX_ON_KEY(msg, handler)                                     \
+  AFX_HANDLER(msg, {                                                 \
+    AFX_THIS->handler((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); \
+    return 0;                                                        \
   })
-#define ON_WM_MBUTTONDOWN()                           \
-  AFX_HANDLER(WM_MBUTTONDOWN, {                       \
-    AFX_THIS->OnMButtonDown((UINT)wParam, AFX_POINT); \
-    return 0;                                         \
-  })
-#define ON_WM_RBUTTONDOWN()                           \
-  AFX_HANDLER(WM_RBUTTONDOWN, {                       \
-    AFX_THIS->OnRButtonDown((UINT)wParam, AFX_POINT); \
-    return 0;                                         \
-  })
-#define ON_WM_KEYDOWN()                                                \
-  AFX_HANDLER(WM_KEYDOWN, {                                            \
-    AFX_THIS->OnKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); \
-    return 0;                                                          \
-  })
-#define ON_WM_SYSKEYDOWN()                                                \
-  AFX_HANDLER(WM_SYSKEYDOWN, {                                            \
-    AFX_THIS->OnSysKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); \
-    return 0;                                                             \
-  })
+#define ON_WM_MOUSEMOVE() AFX_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_LBUTTONDOWN() AFX_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_MBUTTONDOWN() AFX_ON_MOUSE(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_RBUTTONDOWN() AFX_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_KEYDOWN() AFX_ON_KEY(WM_KEYDOWN, OnKeyDown)
+#define ON_WM_SYSKEYDOWN() AFX_ON_KEY(WM_SYSKEYDOWN, OnSysKeyDown)
 
 // ---- small value types ---------------------------------------------------
 
