@@ -17,10 +17,8 @@ const char kText[] =
     "https://www.vesmor.example/clock-screensaver ***";
 
 Image RunAndCapture(const Xvfb& x) {
-  std::vector<Window> wins;
-  if (!WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000)) return {};
-  if (!WaitForFrame(x.Dpy(), wins[0], 5000)) return {};
-  return Capture(x.Dpy(), wins[0]);
+  Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
+  return w ? Capture(x.Dpy(), w) : Image{};
 }
 
 struct LineCase {

@@ -63,11 +63,10 @@ TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
   const FaceCase& c = GetParam();
   Xvfb x(c.width, c.height);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, c.time));
-  std::vector<Window> wins;
-  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
-  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
+  Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
+  ASSERT_NE(w, 0u);
 
-  Image img = Capture(x.Dpy(), wins[0]);
+  Image img = Capture(x.Dpy(), w);
   ASSERT_EQ(img.width, c.width);
   ASSERT_EQ(img.height, c.height);
   Face face = DecodeFace(img);
@@ -84,7 +83,7 @@ TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
   Image later;
   ASSERT_TRUE(WaitFor(
       [&] {
-        later = Capture(x.Dpy(), wins[0]);
+        later = Capture(x.Dpy(), w);
         std::optional<uint32_t> c2 = SingleColour(later);
         return c2 && *c2 != *colour;
       },
@@ -109,19 +108,17 @@ TEST(FaceTest, ShowsLocalTimeNotUniversalTime) {
   for (std::string& var : env)
     if (var.rfind("TZ=", 0) == 0) var = "TZ=IST-5:30";  // 5 h 30 min east of UTC
   Process saver({SaverPath(), "/s"}, env);
-  std::vector<Window> wins;
-  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
-  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
-  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), wins[0])).digits, "003910");
+  Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "003910");
 }
 
 TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
   Xvfb x(600, 600);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 08:18:08"));
-  std::vector<Window> wins;
-  ASSERT_TRUE(WaitFor([&] { return !(wins = TopLevels(x.Dpy())).empty(); }, 5000));
-  ASSERT_TRUE(WaitForFrame(x.Dpy(), wins[0], 5000));
-  Image img = Capture(x.Dpy(), wins[0]);
+  Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
+  ASSERT_NE(w, 0u);
+  Image img = Capture(x.Dpy(), w);
 
   // The bars of the outer 0 and 8 run off both side edges.
   EXPECT_EQ(DecodeFace(img).digits, "-8180-");

@@ -269,6 +269,19 @@ bool WaitForFrame(Display* dpy, Window w, int timeoutMs) {
       timeoutMs);
 }
 
+Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
+  Window found = 0;
+  auto appeared = [&] {
+    for (Window w : TopLevels(dpy)) {
+      int ww, hh;
+      if (width == 0 || (WindowSize(dpy, w, &ww, &hh) && ww == width && hh == height)) found = w;
+    }
+    return found != 0;
+  };
+  if (!WaitFor(appeared, timeoutMs) || !WaitForFrame(dpy, found, timeoutMs)) return 0;
+  return found;
+}
+
 void PressKey(Display* dpy, const char* keysym) {
   KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
   XTestFakeKeyEvent(dpy, code, True, 0);

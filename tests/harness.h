@@ -88,6 +88,10 @@ bool WaitFor(F pred, int timeoutMs) {
 // Waits for a window showing a drawn frame (any lit pixel).
 bool WaitForFrame(Display* dpy, Window w, int timeoutMs);
 
+// Waits for a mapped top-level window of the given size (any size for 0 x 0)
+// and then for its first frame, each within the time; 0 when either fails.
+Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs);
+
 void PressKey(Display* dpy, const char* keysym);
 void Click(Display* dpy, unsigned button);
 void MovePointer(Display* dpy, int x, int y);

@@ -26,22 +26,8 @@ std::vector<std::string> Args(std::initializer_list<const char*> rest) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits for the saver's window (the one covering the screen) and its first
-// frame.
-Window WaitForSaver(const Xvfb& x) {
-  Window found = 0;
-  auto covering = [&] {
-    for (Window w : TopLevels(x.Dpy())) {
-      int width, height;
-      if (WindowSize(x.Dpy(), w, &width, &height) && width == kWidth && height == kHeight)
-        found = w;
-    }
-    return found != 0;
-  };
-  if (!WaitFor(covering, 5000)) return 0;
-  if (!WaitForFrame(x.Dpy(), found, 5000)) return 0;
-  return found;
-}
+// The saver's window, covering the screen, once it shows a frame.
+Window WaitForSaver(const Xvfb& x) { return WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000); }
 
 struct ModeCase {
   std::vector<const char*> args;
@@ -165,15 +151,8 @@ TEST(Saver, CoversThePrimaryMonitorOnly) {
   XSync(dpy, False);
 
   Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
-  Window found = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::vector<Window> wins = TopLevels(dpy);
-        found = wins.empty() ? 0 : wins[0];
-        return found != 0;
-      },
-      5000));
-  ASSERT_TRUE(WaitForFrame(dpy, found, 5000));
+  Window found = WaitForSaverWindow(dpy, 0, 0, 5000);
+  ASSERT_NE(found, 0u);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(dpy, found, &a));
   EXPECT_EQ(a.x, 400);

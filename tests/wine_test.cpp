@@ -49,22 +49,6 @@ class WineTest : public ::testing::Test {
     int rc = system(kill.c_str());
     (void)rc;  // no server left to kill is fine
   }
-
-  // The window covering the whole screen, with a frame on it.
-  Window WaitForSaver(const Xvfb& x, int width, int height) {
-    Window found = 0;
-    WaitFor(
-        [&] {
-          for (Window w : TopLevels(x.Dpy())) {
-            int ww, hh;
-            if (WindowSize(x.Dpy(), w, &ww, &hh) && ww == width && hh == height) found = w;
-          }
-          return found != 0;
-        },
-        30000);
-    if (found && !WaitForFrame(x.Dpy(), found, 10000)) found = 0;
-    return found;
-  }
 };
 
 enum class Close { Key, Click };
@@ -88,7 +72,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenAndClosesOnInput) {
   std::vector<std::string> argv = {Scr()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   Process saver(Wine(argv), WineEnv(x));
-  Window w = WaitForSaver(x, 800, 600);
+  Window w = WaitForSaverWindow(x.Dpy(), 800, 600, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
 
   // A frame is redrawn once a second, so it may be a second behind, and

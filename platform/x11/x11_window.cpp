@@ -216,13 +216,11 @@ void Translate(XEvent& event) {
       break;
     }
     case EnterNotify:
-      s_cursorWindow = hWnd;
-      Send(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-      break;
     case MotionNotify:
+      // The pointer is over the window: it may set its cursor, as on Windows.
       s_cursorWindow = hWnd;
       Send(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-      if (X11FindWindow(w))
+      if (event.type == MotionNotify && X11FindWindow(w))
         Post(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
       break;
     case DestroyNotify:
