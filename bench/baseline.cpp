@@ -38,7 +38,7 @@ static void Frame(Display* dpy, Window w) {
   glPopMatrix();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glRasterPos3d(-190, 190, -500);
-  const int kBannerLength = 95;
+  const int kBannerLength = 65;
   for (int i = 0; i < kBannerLength; ++i) glBitmap(8, 13, 0, 0, 10, 0, glyph);
   glXSwapBuffers(dpy, w);
 }

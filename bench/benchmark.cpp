@@ -76,7 +76,13 @@ double FirstFrameMs(const std::string& path) {
   harness::Xvfb x(1920, 1080);
   Clock::time_point start = Clock::now();
   pid_t pid = Launch(path, x.Name());
-  while (!RowLit(x.Dpy())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!RowLit(x.Dpy())) {
+    if (Clock::now() - start > std::chrono::seconds(30)) {
+      fprintf(stderr, "%s showed no frame within 30 s\n", path.c_str());
+      exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

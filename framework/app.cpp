@@ -34,6 +34,8 @@ int AfxWinMain(HINSTANCE hInstance, LPSTR, int) {
   CWinApp* pApp = AfxGetApp();
   if (!pApp) return 0;
   pApp->m_hInstance = hInstance;
+  // No window shows the name (all are untitled); the application has one
+  // all the same, as every application of the framework does.
   if (!pApp->m_pszAppName && ::LoadStringA(hInstance, AFX_IDS_APP_TITLE, pApp->m_szAppName,
                                            (int)sizeof pApp->m_szAppName) > 0)
     pApp->m_pszAppName = pApp->m_szAppName;

@@ -37,9 +37,13 @@ const unsigned char kSegmentTable[10] = {
 
 unsigned int s_nColourState = 0;
 
-const char kBannerText[] =
-    "This ** FREE ** screensaver is designed by *** "
-    "https://www.vesmor.example/clock-screensaver ***";
+// Short enough to show whole from 800 x 600 up.
+const char kBannerText[] = "This ** FREE ** screensaver is designed by *** vesmor.example ***";
+
+// Where the clock's elements stand (lower-left corners, all at y = 0):
+// hours, minutes and seconds, tens then units, and the two separators.
+const int kDigitX[3][2] = {{0, 110}, {250, 360}, {500, 610}};
+const int kSeparatorX[2] = {220, 470};
 
 }  // namespace
 
@@ -143,7 +147,7 @@ const unsigned char BannerFont[95][13] = {
 
 namespace {
 
-// Tens digit of a minute or second, found by ranges.
+// Tens digit of an hour, minute or second, found by ranges.
 int TensOf(int nValue) {
   if (nValue < 10) return 0;
   if (nValue < 20) return 1;
@@ -212,7 +216,7 @@ void CDrawWnd::OnPaint() {
 }
 
 void CDrawWnd::OnSize(UINT nType, int cx, int cy) {
-  // The view keeps the size of the first paint.
+  // Mapped but idle: the view keeps the size of the first paint.
   CWnd::OnSize(nType, cx, cy);
 }
 
@@ -258,27 +262,16 @@ void CDrawWnd::Draw(CDC* pDC) {
   glColor3f(fRed, fGreen, fBlue);
 
   m_time = CTime::GetCurrentTime();
-  int nHour = m_time.GetHour();
-  int nMinute = m_time.GetMinute();
-  int nSecond = m_time.GetSecond();
+  const int nValues[3] = {m_time.GetHour(), m_time.GetMinute(), m_time.GetSecond()};
 
   glPushMatrix();
   glTranslatef(-355.0f, -100.0f, 0.0f);
-
-  int nTens = nHour < 10 ? 0 : (nHour < 20 ? 1 : 2);
-  DrawDigit(0, 0, z, nTens);
-  DrawDigit(110, 0, z, nHour - 10 * nTens);
-  DrawSeparator(220, 0, z);
-
-  nTens = TensOf(nMinute);
-  DrawDigit(250, 0, z, nTens);
-  DrawDigit(360, 0, z, nMinute - 10 * nTens);
-  DrawSeparator(470, 0, z);
-
-  nTens = TensOf(nSecond);
-  DrawDigit(500, 0, z, nTens);
-  DrawDigit(610, 0, z, nSecond - 10 * nTens);
-
+  for (int i = 0; i < 3; ++i) {
+    int nTens = TensOf(nValues[i]);
+    DrawDigit(kDigitX[i][0], 0, z, nTens);
+    DrawDigit(kDigitX[i][1], 0, z, nValues[i] - 10 * nTens);
+    if (i < 2) DrawSeparator(kSeparatorX[i], 0, z);
+  }
   glPopMatrix();
 
   DrawBanner();

@@ -12,10 +12,6 @@ namespace {
 
 using namespace harness;
 
-const char kText[] =
-    "This ** FREE ** screensaver is designed by *** "
-    "https://www.vesmor.example/clock-screensaver ***";
-
 Image RunAndCapture(const Xvfb& x) {
   Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
   return w ? Capture(x.Dpy(), w) : Image{};
@@ -49,10 +45,10 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   EXPECT_EQ(img.At(s.column + 3, s.row - 1), 0u);
 
   int whole = 0;
-  for (int i = 0; i < (int)strlen(kText); ++i) {
+  for (int i = 0; i < (int)strlen(kBannerText); ++i) {
     bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, s, kText, i, BannerFont, &inside), 0)
-        << "character " << i << " '" << kText[i] << "'";
+    EXPECT_EQ(BannerCellMismatches(img, s, kBannerText, i, BannerFont, &inside), 0)
+        << "character " << i << " '" << kBannerText[i] << "'";
     if (inside && whole == i) ++whole;
   }
   EXPECT_EQ(whole, c.whole);
@@ -62,8 +58,11 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BannerLineTest,
-                         ::testing::Values(LineCase{800, 600, {124, 24}, 67},
-                                           LineCase{1024, 768, {159, 31}, 86},
+                         ::testing::Values(LineCase{800, 600, {124, 24}, 65},
+                                           LineCase{1024, 768, {159, 31}, 65},
+                                           // Narrower than the line: 54 characters fit, the
+                                           // 55th is cut at the right edge.
+                                           LineCase{640, 480, {99, 19}, 54},
                                            // Short windows: from 291 pixels all rows fit; at 290
                                            // the top row falls above the edge.
                                            LineCase{400, 291, {66, 12}, 33},

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace harness {
@@ -41,6 +42,8 @@ std::vector<char*> CStrings(const std::vector<std::string>& v) {
 }
 
 }  // namespace
+
+const char kBannerText[] = "This ** FREE ** screensaver is designed by *** vesmor.example ***";
 
 std::string SaverPath() {
   const char* p = getenv("VESMOR_SCR");
@@ -75,7 +78,13 @@ Xvfb::Xvfb(int width, int height) {
   close(fds[0]);
   m_name = ":" + std::string(buf, strcspn(buf, "\n"));
   XSetErrorHandler(IgnoreXError);
-  m_dpy = XOpenDisplay(m_name.c_str());
+  if (n > 0) m_dpy = XOpenDisplay(m_name.c_str());
+  if (!m_dpy) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+  }
 }
 
 Xvfb::~Xvfb() {
@@ -143,8 +152,9 @@ std::string Process::Stderr() const {
   return ss.str();
 }
 
-std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime) {
+std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime, bool trace) {
   std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
+  if (trace) env.push_back("VESMOR_TRACE=1");
   if (!frozenTime.empty()) {
     env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
     // Seconds since the epoch, so that the program's own TZ plays no part

@@ -59,9 +59,12 @@ class Process {
   std::string m_errPath;
 };
 
-// The saver's environment: a display, TZ=UTC and, when frozenTime is set
-// ("YYYY-MM-DD hh:mm:ss", UTC), a clock that stands at that instant.
-std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime = "");
+// The saver's environment: a display, TZ=UTC, the trace on (so that a test
+// that expects silence sees any failure reported) unless trace is false,
+// and, when frozenTime is set ("YYYY-MM-DD hh:mm:ss", UTC), a clock that
+// stands at that instant.
+std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime = "",
+                                  bool trace = true);
 
 struct Image {
   int width = 0;
@@ -113,6 +116,9 @@ Face DecodeFace(const Image& img);
 // The one colour of all lit pixels, or nullopt when there are none or
 // more than one.
 std::optional<uint32_t> SingleColour(const Image& img);
+
+// The credit line the saver is expected to show.
+extern const char kBannerText[];
 
 // Where the banner's first glyph has its lowest-left pixel (row from the
 // top) in a window of this size: the line starts at (-190, 190, -500)

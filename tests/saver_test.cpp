@@ -47,7 +47,8 @@ TEST_P(ModeTest, SaverCoversTheScreenOrProgramEndsAtOnce) {
   Xvfb x(kWidth, kHeight);
   std::vector<std::string> argv = {SaverPath()};
   for (const char* a : c.args) argv.push_back(a);
-  Process saver(argv, SaverEnv(x));
+  // Ending at once is silent; the trace would tell why (a bad handle).
+  Process saver(argv, SaverEnv(x, "", c.saver));
   if (!c.saver) {
     EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
     EXPECT_TRUE(TopLevels(x.Dpy()).empty());
@@ -258,30 +259,53 @@ TEST_P(PreviewTest, FillsTheHostAndEndsWithIt) {
 
 INSTANTIATE_TEST_SUITE_P(Handles, PreviewTest, ::testing::Values(false, true));
 
-TEST(Preview, HostDestroyedBeforeStartEndsCleanly) {
+// Failures end the program silently; the trace, when asked for, says why.
+class FailureTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FailureTest, HostDestroyedBeforeStartEndsCleanly) {
+  bool trace = GetParam();
   Xvfb x(kWidth, kHeight);
   Window host = XCreateSimpleWindow(x.Dpy(), DefaultRootWindow(x.Dpy()), 0, 0, 50, 50, 0, 0, 0);
   XDestroyWindow(x.Dpy(), host);
   XSync(x.Dpy(), False);
-  Process saver(Args({"/p", std::to_string(host).c_str()}), SaverEnv(x));
+  Process saver(Args({"/p", std::to_string(host).c_str()}), SaverEnv(x, "", trace));
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("is not a window"), std::string::npos) << saver.Stderr();
+  else
+    EXPECT_EQ(saver.Stderr(), "");
 }
 
-TEST(Saver, LostDisplayEndsTheProcess) {
+TEST_P(FailureTest, LostDisplayEndsTheProcessWithCode1) {
+  bool trace = GetParam();
   std::optional<Process> saver;
   {
     Xvfb x(kWidth, kHeight);
-    saver.emplace(Args({"/s"}), SaverEnv(x));
+    saver.emplace(Args({"/s"}), SaverEnv(x, "", trace));
     ASSERT_NE(WaitForSaver(x), 0u);
   }  // the server goes away
-  EXPECT_TRUE(saver->Wait(5000).has_value());
+  EXPECT_EQ(saver->Wait(5000), std::optional<int>(1));
+  if (trace)
+    EXPECT_NE(saver->Stderr().find("connection was lost"), std::string::npos) << saver->Stderr();
+  else
+    EXPECT_EQ(saver->Stderr(), "");
 }
 
-TEST(Saver, NoDisplayEndsSilently) {
-  Process saver(Args({"/s"}), {"DISPLAY=:999", "PATH=/usr/bin:/bin"});
+TEST_P(FailureTest, NoDisplayEndsSilently) {
+  bool trace = GetParam();
+  std::vector<std::string> env = {"DISPLAY=:999", "PATH=/usr/bin:/bin"};
+  if (trace) env.push_back("VESMOR_TRACE=1");
+  Process saver(Args({"/s"}), env);
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("cannot open the display"), std::string::npos) << saver.Stderr();
+  else
+    EXPECT_EQ(saver.Stderr(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Trace, FailureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "traced" : "silent";
+                         });
 
 }  // namespace

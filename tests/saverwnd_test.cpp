@@ -6,6 +6,7 @@
 
 #include "harness.h"
 #include "saverwnd.h"
+#include "x11_internal.h"
 
 namespace {
 
@@ -55,11 +56,7 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   }
   EXPECT_EQ(quit, c.closes);
   EXPECT_EQ(CWnd::FromHandlePermanent(hWnd) == nullptr, c.closes);
-  if (!c.closes) {
-    // Leave no window and no quit request behind for the next test.
-    DestroyWindow(hWnd);
-    while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
-  }
+  X11ResetState();  // no window, message or quit request left for the next test
 }
 
 const LPARAM kAt10 = MAKELPARAM(10, 10);

@@ -13,10 +13,6 @@ namespace {
 
 using namespace harness;
 
-const char kBanner[] =
-    "This ** FREE ** screensaver is designed by *** "
-    "https://www.vesmor.example/clock-screensaver ***";
-
 std::string Scr() { return std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr"; }
 
 std::string Env(const char* name, const char* fallback) {
@@ -86,10 +82,12 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenAndClosesOnInput) {
   EXPECT_TRUE(SingleColour(img).has_value());
 
   BannerStart s = StartOfBanner(800, 600);
-  for (int i = 0; i < 67; ++i) {
+  // The whole line shows.
+  for (int i = 0; kBannerText[i]; ++i) {
     bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, s, kBanner, i, BannerFont, &inside), 0)
+    EXPECT_EQ(BannerCellMismatches(img, s, kBannerText, i, BannerFont, &inside), 0)
         << "character " << i;
+    EXPECT_TRUE(inside) << "character " << i;
   }
 
   if (c.close == Close::Key)

@@ -1,21 +1,52 @@
-// What the X11 implementation of the Win32 subset shares between its files.
+// The one interface between the files of the X11 Win32 subset. Each file
+// keeps its state in one struct; the in-process tests reset it through
+// X11ResetState().
 #ifndef VESMOR_X11_INTERNAL_H
 #define VESMOR_X11_INTERNAL_H
 
 #include <windows.h>
-// Xlib after windows.h: its Bool/Status macros would clash with nothing of
-// ours, but keep one order everywhere.
+// Xlib after windows.h: its Bool/Status macros clash with nothing of ours,
+// but keep one order everywhere.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <cstdint>
+
+// ---- x11_display.cpp: the connection, its errors, the monitors ----------
+
+// The connection, opened on first use; null when there is no display.
+Display* X11Display();
+
+// Writes a line on stderr when VESMOR_TRACE=1; the program is otherwise
+// silent, so this is the one way to see why something did not work.
+void X11Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Runs requests whose errors the caller expects (a foreign window may go at
+// any time) and reports whether the server refused any of them. Errors
+// outside such a call are traced.
+void X11BeginTrap(Display* dpy);
+bool X11EndTrap(Display* dpy);
+template <typename F>
+bool X11Trapped(Display* dpy, F request) {
+  X11BeginTrap(dpy);
+  request();
+  return X11EndTrap(dpy);
+}
+
+// The primary monitor in root coordinates, where screen coordinates start.
+RECT X11PrimaryMonitor();
+
+// Milliseconds on the monotonic clock, which timers run on.
+int64_t X11NowMs();
+
+// ---- x11_window.cpp: classes and windows ---------------------------------
 
 // One window of ours. A window's HWND is its X window id.
 struct X11Window {
   WNDPROC proc;
   UINT classStyle;
-  DWORD style;
-  DWORD exStyle;
   bool topLevel;
-  bool glVisual;  // created with the GL visual below, not the default one
+  bool glVisual;  // created with the GL visual, not the default one
   XVisualInfo visual;
   Colormap colormap;
   int pixelFormat;  // 0 until SetPixelFormat
@@ -30,16 +61,34 @@ inline Window X11FromHwnd(HWND h) { return (Window)(uintptr_t)h; }
 // A device context is its window's handle in another type.
 inline Window X11FromHdc(HDC h) { return (Window)(uintptr_t)h; }
 
-// The connection, opened on first use; null when there is no display.
-Display* X11Display();
 X11Window* X11FindWindow(Window w);
+LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The last part of a window's life, whoever began it: WM_DESTROY, the X
+// window goes (unless the server took it already), WM_NCDESTROY.
+void X11EndWindow(Window w, bool serverGone);
+// A window of ours that needs painting, or null.
+HWND X11InvalidWindow();
+// Destroys every window of ours and forgets queued messages, timers and a
+// pending quit: a fresh start for the next in-process test.
+void X11ResetState();
 
-// The visual every window gets, so that a pixel format can be set on it
-// after creation: RGBA, double-buffered, 8 bits a channel, a depth buffer.
-// Null when the server has no GLX.
-XVisualInfo* X11ChooseGLVisual(Display* dpy, int screen);
-// Lets go of the GL context if it draws to this window, before it goes.
-void X11ReleaseGL(Window w);
+// ---- x11_event.cpp: X events to messages ---------------------------------
+
+// Reads what the server has sent, as messages. With sync, first asks the
+// server for everything it has generated so far (one round trip).
+void X11ReadEvents(bool sync);
+
+// ---- x11_message.cpp: the queue, timers and waiting ----------------------
+
+void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Drops the queued messages and timers of a window that is going.
+void X11ForgetWindow(HWND hWnd);
+void X11ResetQueue();
+
+// ---- x11_paint.cpp: the paint cycle, the cursor, strings ------------------
+
+// The window the pointer is over, which SetCursor acts on.
+void X11SetCursorWindow(HWND hWnd);
 
 // The string table linked into the program, from its resource script.
 struct X11StringResource {
@@ -48,5 +97,14 @@ struct X11StringResource {
 };
 extern const X11StringResource x11StringTable[];
 extern const int x11StringCount;
+
+// ---- x11_wgl.cpp: WGL over GLX -------------------------------------------
+
+// The visual every window gets, so that a pixel format can be set on it
+// after creation: RGBA, double-buffered, 8 bits a channel, a depth buffer.
+// False when the server has no such visual (no GLX, or too few colours).
+bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out);
+// Lets go of the GL context if it draws to this window, before it goes.
+void X11ReleaseGL(Window w);
 
 #endif

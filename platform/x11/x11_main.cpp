@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     cmdLine += argv[i];
   }
   static char instance;
-  return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], 10);
+  return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);
 }

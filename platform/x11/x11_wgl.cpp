@@ -9,62 +9,75 @@
 #include "x11_internal.h"
 
 namespace {
-GLXContext s_current = nullptr;
-Window s_currentWindow = 0;
+
+struct GLState {
+  std::map<int, XVisualInfo> visuals;  // by screen; visual == null: none
+  GLXContext current = nullptr;
+  Window currentWindow = 0;
+};
+GLState s;
+
 }  // namespace
 
-XVisualInfo* X11ChooseGLVisual(Display* dpy, int screen) {
-  static std::map<int, XVisualInfo*> chosen;
-  auto it = chosen.find(screen);
-  if (it != chosen.end()) return it->second;
-  XVisualInfo* vi = nullptr;
-  int opcode, event, error;
-  // Ask first: Xlib complains aloud about a missing extension.
-  if (XQueryExtension(dpy, "GLX", &opcode, &event, &error)) {
-    int attribs[] = {
-        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
-        8,        GLX_DEPTH_SIZE,   24,           None};
-    vi = glXChooseVisual(dpy, screen, attribs);
+bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
+  auto it = s.visuals.find(screen);
+  if (it == s.visuals.end()) {
+    XVisualInfo chosen = {};
+    int opcode, event, error;
+    // Ask first: Xlib complains aloud about a missing extension.
+    if (XQueryExtension(dpy, "GLX", &opcode, &event, &error)) {
+      int attribs[] = {
+          GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+          8,        GLX_DEPTH_SIZE,   24,           None};
+      if (XVisualInfo* vi = glXChooseVisual(dpy, screen, attribs)) {
+        chosen = *vi;
+        XFree(vi);
+      } else {
+        X11Trace("no GLX visual with 8 bits a colour and a depth buffer: nothing will be drawn");
+      }
+    } else {
+      X11Trace("the X server has no GLX: nothing will be drawn");
+    }
+    it = s.visuals.emplace(screen, chosen).first;
   }
-  chosen[screen] = vi;
-  return vi;
+  if (!it->second.visual) return false;
+  *out = it->second;
+  return true;
 }
 
 void X11ReleaseGL(Window w) {
-  if (s_current && s_currentWindow == w) {
+  if (s.current && s.currentWindow == w) {
     glXMakeCurrent(X11Display(), None, nullptr);
-    s_currentWindow = 0;
+    s.currentWindow = 0;
   }
 }
 
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) return 0;
+  if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) {
+    X11Trace("ChoosePixelFormat: no GL pixel format for this device context");
+    return 0;
+  }
   return 1;
 }
 
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->glVisual || format != 1 || win->pixelFormat) return FALSE;
+  if (!win || !win->glVisual || format != 1 || win->pixelFormat) {
+    X11Trace("SetPixelFormat: format %d refused", format);
+    return FALSE;
+  }
   win->pixelFormat = format;
   return TRUE;
 }
 
 HGLRC WINAPI wglCreateContext(HDC hdc) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->pixelFormat) return nullptr;
-  return (HGLRC)glXCreateContext(X11Display(), &win->visual, nullptr, True);
-}
-
-BOOL WINAPI wglDeleteContext(HGLRC hglrc) {
-  if (!hglrc) return FALSE;
-  if ((GLXContext)hglrc == s_current) {
-    glXMakeCurrent(X11Display(), None, nullptr);
-    s_current = nullptr;
-    s_currentWindow = 0;
-  }
-  glXDestroyContext(X11Display(), (GLXContext)hglrc);
-  return TRUE;
+  GLXContext context = nullptr;
+  if (win && win->pixelFormat)
+    context = glXCreateContext(X11Display(), &win->visual, nullptr, True);
+  if (!context) X11Trace("wglCreateContext: no context");
+  return (HGLRC)context;
 }
 
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
@@ -72,24 +85,27 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (!dpy) return FALSE;
   if (!hglrc) {
     glXMakeCurrent(dpy, None, nullptr);
-    s_current = nullptr;
-    s_currentWindow = 0;
+    s.current = nullptr;
+    s.currentWindow = 0;
     return TRUE;
   }
   Window w = X11FromHdc(hdc);
   X11Window* win = X11FindWindow(w);
-  if (!win || !win->pixelFormat) return FALSE;
-  if (!glXMakeCurrent(dpy, w, (GLXContext)hglrc)) return FALSE;
-  s_current = (GLXContext)hglrc;
-  s_currentWindow = w;
+  if (!win || !win->pixelFormat || !glXMakeCurrent(dpy, w, (GLXContext)hglrc)) {
+    X11Trace("wglMakeCurrent: the context cannot draw to this window");
+    return FALSE;
+  }
+  s.current = (GLXContext)hglrc;
+  s.currentWindow = w;
   return TRUE;
 }
 
 BOOL WINAPI SwapBuffers(HDC hdc) {
   Window w = X11FromHdc(hdc);
   X11Window* win = X11FindWindow(w);
-  // Only a window that a context draws to has buffers to swap.
-  if (!win || !win->pixelFormat || s_currentWindow != w) return FALSE;
+  // Only a window that a context draws to has buffers to swap; without one
+  // the frame drew nothing, which the calls above have reported already.
+  if (!win || !win->pixelFormat || s.currentWindow != w) return FALSE;
   glXSwapBuffers(X11Display(), w);
   return TRUE;
 }

@@ -1,23 +1,29 @@
 // The Win32 subset that vesmor's framework and clock call, for Linux/X11.
 //
-// Provides, over Xlib and GLX (see x11_window.cpp and x11_wgl.cpp):
-//   window classes (RegisterClassA), top-level and child windows, the latter
-//   also inside a foreign X window (CreateWindowExA, DestroyWindow, IsWindow),
-//   a message queue with posted messages and WM_QUIT (GetMessageA,
-//   DispatchMessageA, PostMessageA, PostQuitMessage), timers (SetTimer,
-//   KillTimer), the paint cycle (BeginPaint, EndPaint), client-area device
-//   contexts (GetDC, ReleaseDC), default processing (DefWindowProcA), the
-//   cursor (SetCursor), screen metrics, the client rectangle, the string
-//   table (LoadStringA), lstrcmpiA, and the WGL calls ChoosePixelFormat,
-//   SetPixelFormat, wglCreateContext, wglDeleteContext, wglMakeCurrent and
-//   SwapBuffers. The process starts in WinMain, with __argc and __argv set.
+// Provides, over Xlib and GLX:
+//   x11_display  the connection and its errors, screen metrics from the
+//                primary monitor, GetLastError/SetLastError, __argc/__argv;
+//   x11_window   window classes (RegisterClassA), top-level windows and
+//                children, also inside a foreign X window (CreateWindowExA,
+//                DestroyWindow), default processing (DefWindowProcA) and
+//                the client rectangle (GetClientRect);
+//   x11_event    X events as messages: paint, size, activation, keys,
+//                buttons, pointer motion, cursor, destruction with a parent;
+//   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
+//                TranslateMessage, DispatchMessageA, PostMessageA,
+//                PostQuitMessage) and timers (SetTimer, KillTimer);
+//   x11_paint    the paint cycle (BeginPaint, EndPaint), client-area device
+//                contexts (GetDC, ReleaseDC), the cursor (SetCursor), the
+//                string table (LoadStringA) and lstrcmpiA;
+//   x11_wgl      ChoosePixelFormat, SetPixelFormat, wglCreateContext,
+//                wglMakeCurrent and SwapBuffers;
+//   x11_main     the process entry, which starts WinMain.
 //
 // Leaves out: everything else. Messages are delivered only for what the
-// clock reacts to (create, destroy, paint, size, timer, keys, buttons,
-// pointer motion, cursor, activation). There is one pixel format per
-// window (its GLX visual, chosen at creation), no GDI drawing, no menus,
-// no Unicode entry points, no window properties and no update regions:
-// an exposed window is repainted whole.
+// clock reacts to. There is one pixel format per window (its GLX visual,
+// chosen at creation), no GDI drawing, no menus, no Unicode entry points,
+// no window properties and no update regions: an exposed window is
+// repainted whole.
 #ifndef VESMOR_X11_WINDOWS_H
 #define VESMOR_X11_WINDOWS_H
 
@@ -196,7 +202,21 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WS_EX_TOPMOST 0x00000008L
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
-#define CS_OWNDC 0x0020
+
+#define SW_SHOWDEFAULT 10
+#define USER_TIMER_MINIMUM 0x0000000A
+
+// Virtual keys (letters and digits are their ASCII capitals)
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_F10 0x79
+#define KF_ALTDOWN 0x2000  // in the high word of a key message's lParam
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -224,7 +244,6 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
-BOOL WINAPI IsWindow(HWND hWnd);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
@@ -252,7 +271,6 @@ int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd);
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* ppfd);
 BOOL WINAPI SwapBuffers(HDC hdc);
 HGLRC WINAPI wglCreateContext(HDC hdc);
-BOOL WINAPI wglDeleteContext(HGLRC hglrc);
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc);
 
 #endif

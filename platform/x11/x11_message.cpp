@@ -1,0 +1,155 @@
+// The message queue, timers and the wait between them. The queue is read the
+// way GetMessage reads it: posted and input messages first, then the quit
+// request, then paint, then timers; with nothing to deliver it sleeps in
+// poll() on the connection until the next timer is due.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "x11_internal.h"
+
+namespace {
+
+struct Timer {
+  HWND hWnd;
+  UINT_PTR id;
+  int64_t period;  // ms
+  int64_t due;     // ms on the monotonic clock
+};
+
+struct MessageState {
+  std::deque<MSG> queue;
+  std::vector<Timer> timers;
+  bool quitPosted = false;
+  int quitCode = 0;
+};
+MessageState s;
+
+bool NextTimer(MSG* msg) {
+  int64_t now = X11NowMs();
+  for (Timer& t : s.timers) {
+    if (t.due > now) continue;
+    // Ticks fall due at fixed multiples of the period from the start; ticks
+    // missed while busy are not made up.
+    t.due += t.period;
+    if (t.due <= now) t.due += (now - t.due) / t.period * t.period + t.period;
+    *msg = MSG{};
+    msg->hwnd = t.hWnd;
+    msg->message = WM_TIMER;
+    msg->wParam = t.id;
+    msg->time = (DWORD)now;
+    return true;
+  }
+  return false;
+}
+
+void WaitForEvents() {
+  int64_t timeout = -1;
+  int64_t now = X11NowMs();
+  for (const Timer& t : s.timers) {
+    int64_t left = std::max<int64_t>(0, t.due - now);
+    timeout = timeout < 0 ? left : std::min(timeout, left);
+  }
+  Display* dpy = X11Display();
+  if (!dpy) {
+    if (timeout > 0) usleep((useconds_t)timeout * 1000);
+    return;
+  }
+  XFlush(dpy);
+  if (XEventsQueued(dpy, QueuedAlready)) return;
+  struct pollfd pfd = {ConnectionNumber(dpy), POLLIN, 0};
+  poll(&pfd, 1, (int)std::min<int64_t>(timeout, 1 << 30));
+}
+
+}  // namespace
+
+void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg = {};
+  msg.hwnd = hWnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = (DWORD)X11NowMs();
+  s.queue.push_back(msg);
+}
+
+void X11ForgetWindow(HWND hWnd) {
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                [&](const Timer& t) { return t.hWnd == hWnd; }),
+                 s.timers.end());
+  s.queue.erase(
+      std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == hWnd; }),
+      s.queue.end());
+}
+
+void X11ResetQueue() { s = MessageState{}; }
+
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
+  for (;;) {
+    X11ReadEvents(false);
+    if (!s.queue.empty()) {
+      *lpMsg = s.queue.front();
+      s.queue.pop_front();
+      return TRUE;
+    }
+    if (s.quitPosted) {
+      s.quitPosted = false;
+      *lpMsg = MSG{};
+      lpMsg->message = WM_QUIT;
+      lpMsg->wParam = (WPARAM)s.quitCode;
+      return FALSE;
+    }
+    if (HWND hWnd = X11InvalidWindow()) {
+      *lpMsg = MSG{};
+      lpMsg->hwnd = hWnd;
+      lpMsg->message = WM_PAINT;
+      return TRUE;
+    }
+    if (NextTimer(lpMsg)) return TRUE;
+    WaitForEvents();
+  }
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
+  return X11Send(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (!X11FindWindow(X11FromHwnd(hWnd))) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  X11Post(hWnd, Msg, wParam, lParam);
+  return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  s.quitPosted = true;
+  s.quitCode = nExitCode;
+}
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC) {
+  if (!X11FindWindow(X11FromHwnd(hWnd))) {
+    X11Trace("SetTimer: 0x%lx is not a window of ours", X11FromHwnd(hWnd));
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  // As on Windows, a shorter period is raised to the minimum.
+  int64_t period = std::max<UINT>(uElapse, USER_TIMER_MINIMUM);
+  KillTimer(hWnd, nIDEvent);
+  s.timers.push_back(Timer{hWnd, nIDEvent, period, X11NowMs() + period});
+  return nIDEvent;
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  auto it = std::remove_if(s.timers.begin(), s.timers.end(),
+                           [&](const Timer& t) { return t.hWnd == hWnd && t.id == uIDEvent; });
+  BOOL found = it != s.timers.end();
+  s.timers.erase(it, s.timers.end());
+  return found;
+}

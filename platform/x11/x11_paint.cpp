@@ -1,0 +1,73 @@
+// The paint cycle and device contexts (a window's DC is its handle), the
+// cursor, the string table and string comparison.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "x11_internal.h"
+
+namespace {
+
+struct PaintState {
+  Cursor invisibleCursor = 0;
+  HWND cursorWindow = nullptr;  // the window WM_SETCURSOR was last sent to
+};
+PaintState s;
+
+}  // namespace
+
+void X11SetCursorWindow(HWND hWnd) { s.cursorWindow = hWnd; }
+
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
+  *lpPaint = PAINTSTRUCT{};
+  if (!win) return nullptr;
+  win->invalid = false;
+  lpPaint->hdc = (HDC)hWnd;
+  lpPaint->rcPaint = RECT{0, 0, win->width, win->height};
+  return lpPaint->hdc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+HDC WINAPI GetDC(HWND hWnd) { return X11FindWindow(X11FromHwnd(hWnd)) ? (HDC)hWnd : nullptr; }
+
+int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC ? 1 : 0; }
+
+HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
+  Display* dpy = X11Display();
+  if (!dpy || !s.cursorWindow || !X11FindWindow(X11FromHwnd(s.cursorWindow))) return nullptr;
+  Window w = X11FromHwnd(s.cursorWindow);
+  if (hCursor) {
+    XDefineCursor(dpy, w, (Cursor)(uintptr_t)hCursor);
+    return nullptr;
+  }
+  if (!s.invisibleCursor) {
+    // A 1 x 1 cursor with nothing set in its mask shows nothing.
+    static const char bits[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(dpy, w, bits, 1, 1);
+    XColor black = {};
+    s.invisibleCursor = XCreatePixmapCursor(dpy, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(dpy, blank);
+  }
+  XDefineCursor(dpy, w, s.invisibleCursor);
+  return nullptr;
+}
+
+int WINAPI LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
+  if (!lpBuffer || cchBufferMax <= 0) return 0;
+  for (int i = 0; i < x11StringCount; ++i) {
+    if (x11StringTable[i].id != uID) continue;
+    int n = std::min((int)strlen(x11StringTable[i].text), cchBufferMax - 1);
+    memcpy(lpBuffer, x11StringTable[i].text, (size_t)n);
+    lpBuffer[n] = '\0';
+    return n;
+  }
+  lpBuffer[0] = '\0';
+  return 0;
+}
+
+int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
+  return strcasecmp(lpString1, lpString2);
+}
