@@ -2,12 +2,18 @@
 // software GL and reports CPU time (program and X server), peak memory and
 // time to the first frame, each also as a ratio to the baseline.
 //   benchmark [SECONDS] (default 60)
+// With "seconds", measures how closely the shown second follows the wall
+// clock's, for the Linux program and the Windows one under Wine, idle and
+// with two busy threads loading the machine, each for SECONDS in all
+// (default 600), launched at four fractions of a second.
+//   benchmark seconds [SECONDS]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +121,139 @@ Figures Measure(const std::string& path, int seconds) {
 
 }  // namespace
 
+// Polls made by a process's main thread over a time, counted by strace.
+long PollCount(pid_t pid, int seconds) {
+  std::string cmd = "timeout -s INT " + std::to_string(seconds) + " strace -c -e trace=poll -p " +
+                    std::to_string(pid) + " 2>&1 >/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long calls = -1;
+  char line[256];
+  while (fgets(line, sizeof line, p)) {
+    double pct, secs;
+    long usecs, n;
+    char name[32];
+    if (sscanf(line, "%lf %lf %ld %ld %31s", &pct, &secs, &usecs, &n, name) == 5 ||
+        sscanf(line, "%lf %lf %ld %ld %*d %31s", &pct, &secs, &usecs, &n, name) == 5)
+      if (std::string(name) == "poll") calls = n;
+  }
+  pclose(p);
+  return calls;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, (size_t)(p * (double)v.size()))];
+}
+
+struct SecondsFigures {
+  harness::SecondsReport report;
+  double wakeups = -1;  // polls a second, Linux only
+};
+
+// One configuration: four launches at different fractions of a second, each
+// watched for a quarter of the time.
+SecondsFigures MeasureSeconds(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& extraEnv, int seconds, bool load,
+                              bool countPolls) {
+  SecondsFigures f;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  if (load)
+    for (int i = 0; i < 2; ++i)
+      busy.emplace_back([&] {
+        volatile unsigned long n = 0;
+        while (!stop) ++n;
+      });
+  long polls = 0;
+  int pollSeconds = 0;
+  for (int fraction : {100, 350, 600, 850}) {
+    harness::Xvfb x(640, 480);
+    std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    harness::SleepUntilFraction(fraction);
+    harness::Process saver(argv, env);
+    Window w = harness::WaitForSaverWindow(x.Dpy(), 640, 480, 60000);
+    if (!w) {
+      fprintf(stderr, "%s showed no frame\n", argv[0].c_str());
+      exit(1);
+    }
+    int part = std::max(2, seconds / 4);
+    // strace counts the polls of the first few seconds of each run; the
+    // screen is watched all of it.
+    std::thread counter;
+    if (countPolls)
+      counter = std::thread([&] {
+        polls += PollCount(saver.Pid(), std::min(part, 20));
+        pollSeconds += std::min(part, 20);
+      });
+    harness::SecondsReport r =
+        harness::AnalyseSeconds(harness::WatchClock(x.Dpy(), w, part * 1000, 5));
+    if (counter.joinable()) counter.join();
+    f.report.delaysMs.insert(f.report.delaysMs.end(), r.delaysMs.begin(), r.delaysMs.end());
+    f.report.skipped += r.skipped;
+    f.report.late += r.late;
+    f.report.undecoded += r.undecoded;
+    harness::PressKey(x.Dpy(), "space");
+    saver.Wait(10000);
+  }
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  if (countPolls && pollSeconds > 0) f.wakeups = (double)polls / pollSeconds;
+  return f;
+}
+
+int SecondsRun(int seconds) {
+  printf(
+      "The shown second against the wall clock's: %d s a configuration, screen read every "
+      "5 ms (640x480 Xvfb)...\n",
+      seconds);
+  fflush(stdout);
+  std::string scr = std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr";
+  const char* prefix = getenv("WINEPREFIX");
+  std::vector<std::string> wineEnv = {
+      "WINEDEBUG=-all", std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/root")};
+  if (prefix) wineEnv.push_back(std::string("WINEPREFIX=") + prefix);
+  struct Config {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    bool load;
+    bool linux;
+  };
+  std::vector<Config> configs = {
+      {"Linux", {harness::SaverPath(), "/s"}, {}, false, true},
+      {"Linux, 2 busy threads", {harness::SaverPath(), "/s"}, {}, true, true},
+  };
+  if (access(scr.c_str(), R_OK) == 0 && access(VESMOR_WINE64, X_OK) == 0) {
+    configs.push_back({"Wine", {VESMOR_WINE64, scr, "/s"}, wineEnv, false, false});
+    configs.push_back({"Wine, 2 busy threads", {VESMOR_WINE64, scr, "/s"}, wineEnv, true, false});
+  } else {
+    printf("(no Windows build or no wine64: Wine left out)\n");
+  }
+  printf("%-24s %8s %8s %8s %8s %8s %8s %10s\n", "ms after the boundary", "changes", "median",
+         "95th", "max", "skipped", "twice", "wakeups/s");
+  for (const Config& c : configs) {
+    SecondsFigures f = MeasureSeconds(c.argv, c.env, seconds, c.load, c.linux);
+    const std::vector<double>& d = f.report.delaysMs;
+    printf("%-24s %8zu %8.1f %8.1f %8.1f %8d %8d", c.name, d.size(), Percentile(d, 0.5),
+           Percentile(d, 0.95), d.empty() ? 0.0 : *std::max_element(d.begin(), d.end()),
+           f.report.skipped, f.report.late);
+    if (f.wakeups >= 0)
+      printf(" %10.2f\n", f.wakeups);
+    else
+      printf(" %10s\n", "-");
+    fflush(stdout);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seconds") {
+    int seconds = argc > 2 ? atoi(argv[2]) : 600;
+    return SecondsRun(seconds > 0 ? seconds : 600);
+  }
   int seconds = argc > 1 ? atoi(argv[1]) : 60;
   if (seconds <= 0) seconds = 60;
   std::string saver = harness::SaverPath();

@@ -157,7 +157,42 @@ int TensOf(int nValue) {
   return 5;
 }
 
+typedef VOID(WINAPI* PFNGETSYSTEMTIME)(LPFILETIME);
+
+// The wall clock in 100 ns units, as precisely as the system tells it (the
+// precise call exists from Windows 8 on).
+ULONGLONG SystemTimeNow() {
+  static PFNGETSYSTEMTIME pfnGetTime = nullptr;
+  if (!pfnGetTime) {
+    HMODULE hKernel = ::GetModuleHandleA("kernel32.dll");
+    FARPROC pfn = hKernel ? ::GetProcAddress(hKernel, "GetSystemTimePreciseAsFileTime") : nullptr;
+    pfnGetTime = pfn ? reinterpret_cast<PFNGETSYSTEMTIME>(reinterpret_cast<void (*)()>(pfn))
+                     : ::GetSystemTimeAsFileTime;
+  }
+  FILETIME ft;
+  pfnGetTime(&ft);
+  return ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+}
+
+// How far past a second's boundary the timer aims. A timer may fire up to
+// one clock tick early (timers are counted in whole clock interrupts), and
+// the calendar clock that CTime reads moves only once a tick, so one tick
+// past the boundary, plus a millisecond for rounding, is the least that
+// always shows the new second.
+UINT TimerMarginMs() {
+  DWORD dwAdjustment = 0, dwIncrement = 0;
+  BOOL bDisabled = FALSE;
+  if (!::GetSystemTimeAdjustment(&dwAdjustment, &dwIncrement, &bDisabled) || dwIncrement == 0)
+    dwIncrement = 156250;  // the usual 15.625 ms
+  return (UINT)((dwIncrement + 9999) / 10000) + 1;
+}
+
 }  // namespace
+
+UINT DelayToNextSecond(ULONGLONG ullNow, UINT nMarginMs) {
+  ULONGLONG ullLeft = 10000000 - ullNow % 10000000;  // 1 to 10^7 hundreds of ns
+  return (UINT)((ullLeft + 9999) / 10000) + nMarginMs;
+}
 
 void SeedColour(unsigned int nSeed) { s_nColourState = nSeed; }
 
@@ -196,8 +231,15 @@ void CDrawWnd::PostNcDestroy() {
 
 int CDrawWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  ::SetTimer(m_hWnd, kClockTimer, 1000, nullptr);
+  SetClockTimer();
   return 0;
+}
+
+void CDrawWnd::SetClockTimer() {
+  // Aimed anew at every tick, so that the shown second changes with the
+  // wall clock's, whenever the program started and however the clock is set.
+  static const UINT s_nMarginMs = TimerMarginMs();
+  ::SetTimer(m_hWnd, kClockTimer, DelayToNextSecond(SystemTimeNow(), s_nMarginMs), nullptr);
 }
 
 void CDrawWnd::OnTimer(UINT_PTR nIDEvent) {
@@ -205,8 +247,11 @@ void CDrawWnd::OnTimer(UINT_PTR nIDEvent) {
     CWnd::OnTimer(nIDEvent);
     return;
   }
-  CClientDC dc(this);
-  Draw(&dc);
+  {
+    CClientDC dc(this);
+    Draw(&dc);
+  }
+  SetClockTimer();
 }
 
 void CDrawWnd::OnPaint() {

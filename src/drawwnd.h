@@ -39,7 +39,13 @@ class CDrawWnd : public CWnd {
 
  private:
   void InitGL(HDC hDC);
+  // Timer 1, aimed just past the next second of the wall clock.
+  void SetClockTimer();
 };
+
+// Milliseconds from a system time (100 ns units) to nMarginMs past the next
+// whole second: 1 to 1000 ms, plus the margin.
+UINT DelayToNextSecond(ULONGLONG ullNow, UINT nMarginMs);
 
 // 8 x 13 glyphs for the codes 32 to 126; each row a byte, the bottom row
 // first, the leftmost pixel in the most significant bit.

@@ -179,9 +179,13 @@ Image Capture(Display* dpy, Window w) {
   img.width = attrs.width;
   img.height = attrs.height;
   img.pixels.resize((size_t)img.width * img.height);
+  bool direct = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst;  // read in place
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x)
-      img.pixels[(size_t)y * img.width + x] = (uint32_t)XGetPixel(xi, x, y) & 0xFFFFFF;
+      img.pixels[(size_t)y * img.width + x] =
+          (direct ? ((const uint32_t*)(xi->data + (size_t)y * xi->bytes_per_line))[x]
+                  : (uint32_t)XGetPixel(xi, x, y)) &
+          0xFFFFFF;
   XDestroyImage(xi);
   return img;
 }
@@ -417,6 +421,67 @@ std::string DigitsNow(int offsetSeconds) {
   char buf[8];
   snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
+}
+
+int64_t WallMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SleepUntilFraction(int msInSecond) {
+  int64_t now = WallMs();
+  int64_t wait = ((msInSecond - now % 1000) + 1000) % 1000;
+  SleepMs((int)wait);
+}
+
+std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int intervalMs) {
+  std::vector<ShownClock> samples;
+  int64_t end = NowMs() + durationMs;
+  while (NowMs() < end) {
+    int64_t started = NowMs();
+    Image img = Capture(dpy, w);
+    samples.push_back(ShownClock{WallMs(), DecodeFace(img).digits});
+    int64_t spent = NowMs() - started;
+    if (spent < intervalMs) SleepMs((int)(intervalMs - spent));
+  }
+  return samples;
+}
+
+namespace {
+
+// Seconds of the day that six digits show, or -1.
+int SecondOfDay(const std::string& digits) {
+  if (digits.size() != 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  int h = std::stoi(digits.substr(0, 2)), m = std::stoi(digits.substr(2, 2)),
+      sec = std::stoi(digits.substr(4, 2));
+  return h * 3600 + m * 60 + sec;
+}
+
+}  // namespace
+
+SecondsReport AnalyseSeconds(const std::vector<ShownClock>& samples, int offsetSeconds) {
+  SecondsReport r;
+  int last = -1;
+  for (const ShownClock& s : samples) {
+    int shown = SecondOfDay(s.digits);
+    if (shown < 0) {
+      ++r.undecoded;
+      continue;
+    }
+    if (last >= 0 && shown != last) {
+      if (shown != (last + 1) % 86400) ++r.skipped;
+      // The boundary of the shown second: the latest wall second (with the
+      // clock's offset) whose time of day it is, at or before the sample.
+      int64_t wallSecond = s.wallMs / 1000 + offsetSeconds;
+      int back = (int)(((wallSecond % 86400) - shown + 86400) % 86400);
+      double delay = (double)(s.wallMs - (wallSecond - offsetSeconds - back) * 1000);
+      if (back >= 1) ++r.late;
+      r.delaysMs.push_back(delay);
+    }
+    last = shown;
+  }
+  return r;
 }
 
 }  // namespace harness

@@ -139,6 +139,32 @@ int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int 
 // The local time ("HH:MM:SS" digits) a frame would show now, in UTC.
 std::string DigitsNow(int offsetSeconds = 0);
 
+// Milliseconds of the wall clock since the epoch.
+int64_t WallMs();
+// Sleeps until the wall clock is msInSecond past a whole second.
+void SleepUntilFraction(int msInSecond);
+
+// What the clock showed, read back again and again: each sample's digits
+// and the wall-clock time at which reading it ended.
+struct ShownClock {
+  int64_t wallMs;
+  std::string digits;
+};
+std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int intervalMs);
+
+// How the shown second followed the wall clock's (the clock running in
+// UTC): for each change, how long after the boundary of the second it
+// shows it was first seen; seconds jumped over, and seconds seen only
+// after their own second had passed (shown twice); samples that do not
+// decode.
+struct SecondsReport {
+  std::vector<double> delaysMs;
+  int skipped = 0;
+  int late = 0;
+  int undecoded = 0;
+};
+SecondsReport AnalyseSeconds(const std::vector<ShownClock>& samples, int offsetSeconds = 0);
+
 }  // namespace harness
 
 #endif

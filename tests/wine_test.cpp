@@ -103,6 +103,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
                                            SaverCase{{}, Close::Click},
                                            SaverCase{{"/s"}, Close::Key}));
 
+TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
+  Xvfb x(640, 480);
+  SleepUntilFraction(500);
+  Process saver(Wine({Scr(), "/s"}), WineEnv(x));
+  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10));
+  EXPECT_GE(r.delaysMs.size(), 4u);
+  for (double d : r.delaysMs) EXPECT_LE(d, 150) << "the shown second changed late";
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.late, 0);
+  PressKey(x.Dpy(), "space");
+  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+}
+
 class WineNoModeTest : public WineTest,
                        public ::testing::WithParamInterface<std::vector<std::string>> {};
 

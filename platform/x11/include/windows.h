@@ -3,6 +3,9 @@
 // Provides, over Xlib and GLX:
 //   x11_display  the connection and its errors, screen metrics from the
 //                primary monitor, GetLastError/SetLastError, __argc/__argv;
+//   x11_system   the system time (GetSystemTimeAsFileTime, its precise
+//                form and GetSystemTimeAdjustment), and GetModuleHandleA
+//                and GetProcAddress for kernel32's optional entry points;
 //   x11_window   window classes (RegisterClassA), top-level windows and
 //                children, also inside a foreign X window (CreateWindowExA,
 //                DestroyWindow), default processing (DefWindowProcA) and
@@ -52,6 +55,10 @@ typedef char CHAR;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 typedef void* LPVOID;
+typedef void VOID;
+typedef unsigned long long ULONGLONG;
+typedef DWORD* PDWORD;
+typedef BOOL* PBOOL;
 
 #define TRUE 1
 #define FALSE 0
@@ -70,6 +77,7 @@ typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(WINAPI* FARPROC)();
 
 typedef struct tagPOINT {
   LONG x;
@@ -83,6 +91,11 @@ typedef struct tagRECT {
   LONG bottom;
 } RECT, *LPRECT;
 typedef const RECT* LPCRECT;
+
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *LPFILETIME;
 
 typedef struct tagMSG {
   HWND hwnd;
@@ -221,6 +234,8 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
@@ -235,6 +250,13 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
 extern int __argc;
 extern char** __argv;
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+VOID WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+VOID WINAPI GetSystemTimePreciseAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+BOOL WINAPI GetSystemTimeAdjustment(PDWORD lpTimeAdjustment, PDWORD lpTimeIncrement,
+                                    PBOOL lpTimeAdjustmentDisabled);
 
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);

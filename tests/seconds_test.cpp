@@ -1,0 +1,77 @@
+// The shown second changes with the wall clock's: read back from the screen
+// many times a second, with the real clock and with a clock that jumps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "harness.h"
+
+namespace {
+
+using namespace harness;
+
+const int kWidth = 640;
+const int kHeight = 480;
+
+TEST(Seconds, ChangeWithTheWallClockWhateverTheStart) {
+  Xvfb x(kWidth, kHeight);
+  SleepUntilFraction(500);  // the worst start for a timer counted from launch
+  Process saver({SaverPath(), "/s"}, SaverEnv(x));
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u);
+  SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10));
+  EXPECT_GE(r.delaysMs.size(), 4u);
+  for (double d : r.delaysMs) EXPECT_LE(d, 150) << "the shown second changed late";
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.late, 0);
+  EXPECT_EQ(r.undecoded, 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// The wall clock set back an hour, then forward a day and half an hour,
+// while the saver runs: it follows within about a second and keeps ticking.
+TEST(Seconds, FollowTheWallClockWhenItIsSet) {
+  char path[] = "/tmp/vesmor-faketime-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto setOffset = [&](int seconds) {
+    std::ofstream(path) << (seconds < 0 ? "" : "+") << seconds << "\n";
+  };
+  setOffset(0);
+
+  Xvfb x(kWidth, kHeight);
+  std::vector<std::string> env = SaverEnv(x);
+  env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+  env.push_back(std::string("FAKETIME_TIMESTAMP_FILE=") + path);
+  env.push_back("FAKETIME_NO_CACHE=1");
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  env.push_back("FAKETIME_DONT_RESET=1");
+  Process saver({SaverPath(), "/s"}, env);
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u);
+
+  for (int offset : {-3600, 86400 + 1800}) {
+    setOffset(offset);
+    int64_t stepped = WallMs();
+    // Within about a second the face shows the new time ...
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::string shown = DecodeFace(Capture(x.Dpy(), w)).digits;
+          return shown == DigitsNow(offset) || shown == DigitsNow(offset - 1);
+        },
+        3000))
+        << "offset " << offset;
+    EXPECT_LE(WallMs() - stepped, 1200) << "offset " << offset;
+    // ... and keeps ticking with it.
+    SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 2500, 20), offset);
+    EXPECT_GE(r.delaysMs.size(), 2u) << "offset " << offset;
+    for (double d : r.delaysMs) EXPECT_LE(d, 150) << "offset " << offset;
+    EXPECT_EQ(r.skipped, 0) << "offset " << offset;
+  }
+  EXPECT_EQ(saver.Stderr(), "");
+  unlink(path);
+}
+
+}  // namespace
