@@ -6,7 +6,7 @@
 // clock's, for the Linux program and the Windows one under Wine, idle and
 // with two busy threads loading the machine, each for SECONDS in all
 // (default 600), launched at four fractions of a second.
-//   benchmark seconds [SECONDS]
+//   benchmark seconds [SECONDS] [linux|wine]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -204,7 +204,7 @@ SecondsFigures MeasureSeconds(const std::vector<std::string>& argv,
   return f;
 }
 
-int SecondsRun(int seconds) {
+int SecondsRun(int seconds, const std::string& only) {
   printf(
       "The shown second against the wall clock's: %d s a configuration, screen read every "
       "5 ms (640x480 Xvfb)...\n",
@@ -235,6 +235,7 @@ int SecondsRun(int seconds) {
   printf("%-24s %8s %8s %8s %8s %8s %8s %10s\n", "ms after the boundary", "changes", "median",
          "95th", "max", "skipped", "twice", "wakeups/s");
   for (const Config& c : configs) {
+    if (!only.empty() && (only == "linux") != c.linux) continue;
     SecondsFigures f = MeasureSeconds(c.argv, c.env, seconds, c.load, c.linux);
     const std::vector<double>& d = f.report.delaysMs;
     printf("%-24s %8zu %8.1f %8.1f %8.1f %8d %8d", c.name, d.size(), Percentile(d, 0.5),
@@ -252,7 +253,7 @@ int SecondsRun(int seconds) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "seconds") {
     int seconds = argc > 2 ? atoi(argv[2]) : 600;
-    return SecondsRun(seconds > 0 ? seconds : 600);
+    return SecondsRun(seconds > 0 ? seconds : 600, argc > 3 ? argv[3] : "");
   }
   int seconds = argc > 1 ? atoi(argv[1]) : 60;
   if (seconds <= 0) seconds = 60;

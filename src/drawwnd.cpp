@@ -261,8 +261,22 @@ void CDrawWnd::OnPaint() {
 }
 
 void CDrawWnd::OnSize(UINT nType, int cx, int cy) {
-  // Mapped but idle: the view keeps the size of the first paint.
   CWnd::OnSize(nType, cx, cy);
+  // A host may resize the window it lent (X11 hosts do): the view follows.
+  // Before the first paint there is no view yet; the first paint sets it.
+  if (s_nGLInit > 0 && cx > 0 && cy > 0) SetView(cx, cy);
+}
+
+void CDrawWnd::SetView(int cx, int cy) {
+  m_nWidth = cx;
+  m_nHeight = cy;
+  // The perspective goes into the model-view matrix; the projection matrix
+  // stays the identity. A window of no height gets a square view rather
+  // than an infinite aspect.
+  double dAspect = m_nHeight > 0 ? (double)m_nWidth / m_nHeight : 1.0;
+  glLoadIdentity();
+  gluPerspective(45.0, dAspect, 1.0, 1000.0);
+  glViewport(0, 0, m_nWidth, m_nHeight);
 }
 
 void CDrawWnd::InitGL(HDC hDC) {
@@ -282,15 +296,7 @@ void CDrawWnd::InitGL(HDC hDC) {
 
   RECT rect;
   GetClientRect(&rect);
-  m_nWidth = rect.right - rect.left;
-  m_nHeight = rect.bottom - rect.top;
-
-  // The perspective goes into the model-view matrix; the projection matrix
-  // stays the identity. A window of no height gets a square view rather
-  // than an infinite aspect.
-  double dAspect = m_nHeight > 0 ? (double)m_nWidth / m_nHeight : 1.0;
-  gluPerspective(45.0, dAspect, 1.0, 1000.0);
-  glViewport(0, 0, m_nWidth, m_nHeight);
+  SetView(rect.right - rect.left, rect.bottom - rect.top);
 
   SeedColour((unsigned int)::time(nullptr));
   ++s_nGLInit;

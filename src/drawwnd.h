@@ -39,6 +39,8 @@ class CDrawWnd : public CWnd {
 
  private:
   void InitGL(HDC hDC);
+  // Viewport and perspective for a client area of this size.
+  void SetView(int cx, int cy);
   // Timer 1, aimed just past the next second of the wall clock.
   void SetClockTimer();
 };

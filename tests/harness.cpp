@@ -52,7 +52,7 @@ std::string SaverPath() {
 
 std::string FakeTimeLibrary() { return VESMOR_FAKETIME; }
 
-Xvfb::Xvfb(int width, int height) {
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
   int fds[2];
   if (pipe(fds) != 0) abort();
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -63,9 +63,12 @@ Xvfb::Xvfb(int width, int height) {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-noreset", (char*)nullptr);
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    auto argv = CStrings(args);
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -152,11 +155,32 @@ std::string Process::Stderr() const {
   return ss.str();
 }
 
+std::vector<std::string> BaseEnv() {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+  return env;
+}
+
+void PreloadFakeTime(std::vector<std::string>& env) {
+  env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+  // Under AddressSanitizer its runtime would have to load first otherwise.
+  const std::string extra = "detect_leaks=0:verify_asan_link_order=0";
+  for (std::string& var : env)
+    if (var.rfind("ASAN_OPTIONS=", 0) == 0) {
+      var += ":" + extra;
+      return;
+    }
+  env.push_back("ASAN_OPTIONS=" + extra);
+}
+
 std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime, bool trace) {
-  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("DISPLAY=" + x.Name());
+  env.push_back("TZ=UTC");
   if (trace) env.push_back("VESMOR_TRACE=1");
   if (!frozenTime.empty()) {
-    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    PreloadFakeTime(env);
     // Seconds since the epoch, so that the program's own TZ plays no part
     // in which instant it is; no '@': the clock stands still.
     struct tm tm = {};

@@ -21,7 +21,7 @@ std::string FakeTimeLibrary();
 // A virtual X server of its own, gone with the object.
 class Xvfb {
  public:
-  Xvfb(int width, int height);
+  Xvfb(int width, int height, const std::vector<std::string>& extraArgs = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -58,6 +58,15 @@ class Process {
   std::optional<int> m_status;
   std::string m_errPath;
 };
+
+// PATH, and the sanitizers' options of this process, which the saver under
+// test needs as much as the test does.
+std::vector<std::string> BaseEnv();
+
+// Adds libfaketime to a saver's environment (the FAKETIME variables are the
+// caller's), with leak checking off: the checker's exit-time thread tracing
+// does not survive libfaketime's clock.
+void PreloadFakeTime(std::vector<std::string>& env);
 
 // The saver's environment: a display, TZ=UTC, the trace on (so that a test
 // that expects silence sees any failure reported) unless trace is false,

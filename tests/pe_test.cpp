@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -29,6 +31,7 @@ class Pe {
     for (unsigned i = 0; i < nSections; ++i) {
       size_t s = sections + 40 * i;
       m_sections.push_back({U32(s + 12), std::max(U32(s + 8), U32(s + 16)), U32(s + 20)});
+      m_sectionNames.push_back(SectionName(s));
     }
     m_ok = true;
   }
@@ -38,6 +41,12 @@ class Pe {
   unsigned Magic() const { return U16(m_opt); }
   unsigned Subsystem() const { return U16(m_opt + 68); }
   unsigned DllCharacteristics() const { return U16(m_opt + 70); }
+  uint32_t TimeDateStamp() const { return U32(m_pe + 8); }
+  const std::vector<std::string>& SectionNames() const { return m_sectionNames; }
+  size_t Size() const { return m_data.size(); }
+  bool Contains(const std::string& text) const {
+    return std::search(m_data.begin(), m_data.end(), text.begin(), text.end()) != m_data.end();
+  }
 
   std::set<std::string> Imports() const {
     std::set<std::string> names;
@@ -66,6 +75,18 @@ class Pe {
   };
 
   uint32_t Directory(int n) const { return U32(m_opt + 112 + 8 * n); }
+
+  // Eight bytes, or "/N": offset N into the string table after the symbols
+  // (how long names such as .debug_info are written).
+  std::string SectionName(size_t s) const {
+    std::string name(&m_data[s], strnlen(&m_data[s], 8));
+    if (name.size() > 1 && name[0] == '/') {
+      size_t strings = U32(m_pe + 12) + 18 * (size_t)U32(m_pe + 16);
+      size_t at = strings + (size_t)atol(name.c_str() + 1);
+      if (U32(m_pe + 12) && at < m_data.size()) name = Str(at);
+    }
+    return name;
+  }
 
   size_t Offset(uint32_t rva) const {
     for (const Section& s : m_sections)
@@ -99,6 +120,7 @@ class Pe {
   std::vector<char> m_data;
   size_t m_pe = 0, m_opt = 0;
   std::vector<Section> m_sections;
+  std::vector<std::string> m_sectionNames;
   bool m_ok = false;
 };
 
@@ -120,6 +142,14 @@ TEST(WindowsBuild, IsA64BitGuiProgramHardenedAndSelfContained) {
   EXPECT_TRUE(imports.count("OPENGL32.DLL"));
   EXPECT_TRUE(imports.count("USER32.DLL"));
   for (const std::string& dll : imports) EXPECT_TRUE(everyWindowsHasThem.count(dll)) << dll;
+
+  // The stack protector's check, linked in from the static runtime, says
+  // this when a canary is found overwritten.
+  EXPECT_TRUE(pe.Contains("stack smashing detected")) << "no stack protector";
+  for (const std::string& name : pe.SectionNames())
+    EXPECT_NE(name.rfind(".debug", 0), 0u) << "debug section " << name;
+  EXPECT_EQ(pe.TimeDateStamp(), 0u) << "a time stamp makes every build differ";
+  printf("vesmor.scr for Windows: %zu bytes\n", pe.Size());
 }
 
 std::u16string StringResource(const Pe& pe, unsigned id) {

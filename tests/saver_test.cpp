@@ -259,6 +259,36 @@ TEST_P(PreviewTest, FillsTheHostAndEndsWithIt) {
 
 INSTANTIATE_TEST_SUITE_P(Handles, PreviewTest, ::testing::Values(false, true));
 
+// A server without OpenGL: the saver still covers the screen, in black, and
+// closes on input; the trace says why nothing is drawn.
+TEST(Saver, WithoutOpenGLCoversTheScreenInBlackAndClosesOnInput) {
+  Xvfb x(kWidth, kHeight, {"-extension", "GLX"});
+  // A white desktop under the saver, which must not show through.
+  Display* dpy = x.Dpy();
+  Window desktop = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0,
+                                       WhitePixel(dpy, DefaultScreen(dpy)));
+  XMapWindow(dpy, desktop);
+  XSync(dpy, False);
+  Process saver(Args({"/s"}), SaverEnv(x));
+  Window w = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (Window t : TopLevels(dpy)) {
+          int ww, hh;
+          if (t != desktop && WindowSize(dpy, t, &ww, &hh) && ww == kWidth && hh == kHeight) w = t;
+        }
+        return w != 0;
+      },
+      5000));
+  Pause(1500);  // a first paint and a timer frame
+  Image img = Capture(dpy, DefaultRootWindow(dpy));
+  EXPECT_FALSE(SingleColour(img).has_value()) << "the screen is not all black";
+  EXPECT_TRUE(saver.Running());
+  PressKey(x.Dpy(), "space");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_NE(saver.Stderr().find("no GLX"), std::string::npos) << saver.Stderr();
+}
+
 // Failures end the program silently; the trace, when asked for, says why.
 class FailureTest : public ::testing::TestWithParam<bool> {};
 
@@ -293,7 +323,8 @@ TEST_P(FailureTest, LostDisplayEndsTheProcessWithCode1) {
 
 TEST_P(FailureTest, NoDisplayEndsSilently) {
   bool trace = GetParam();
-  std::vector<std::string> env = {"DISPLAY=:999", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("DISPLAY=:999");
   if (trace) env.push_back("VESMOR_TRACE=1");
   Process saver(Args({"/s"}), env);
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));

@@ -43,7 +43,7 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
 
   Xvfb x(kWidth, kHeight);
   std::vector<std::string> env = SaverEnv(x);
-  env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+  PreloadFakeTime(env);
   env.push_back(std::string("FAKETIME_TIMESTAMP_FILE=") + path);
   env.push_back("FAKETIME_NO_CACHE=1");
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");

@@ -71,17 +71,26 @@ void Translate(XEvent& event) {
   Window w = event.xany.window;
   if (event.type == DestroyNotify) w = event.xdestroywindow.window;
   X11Window* win = X11FindWindow(w);
-  if (!win) return;
+  if (!win) {
+    // A host's window that a child of ours fills.
+    if (event.type == ConfigureNotify)
+      X11ParentResized(w, event.xconfigure.width, event.xconfigure.height);
+    return;
+  }
   HWND hWnd = X11ToHwnd(w);
   switch (event.type) {
     case Expose:
       win->invalid = true;
+      win->invalidatedAt = X11NowMs();
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
-        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) win->invalid = true;
+        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) {
+          win->invalid = true;
+          win->invalidatedAt = X11NowMs();
+        }
         X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }
       break;
@@ -126,13 +135,16 @@ void Translate(XEvent& event) {
 
 }  // namespace
 
-void X11ReadEvents(bool sync) {
+bool X11ReadEvents(bool sync) {
   Display* dpy = X11Display();
-  if (!dpy) return;
+  if (!dpy) return false;
   if (sync) XSync(dpy, False);
+  bool any = false;
   while (XPending(dpy)) {
     XEvent event;
     XNextEvent(dpy, &event);
     Translate(event);
+    any = true;
   }
+  return any;
 }

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---- x11_display.cpp: the connection, its errors, the monitors ----------
 
@@ -46,13 +48,16 @@ struct X11Window {
   WNDPROC proc;
   UINT classStyle;
   bool topLevel;
-  bool glVisual;  // created with the GL visual, not the default one
+  Window parent;
+  bool followsParent;  // a child of a host's window keeps its size
+  bool glVisual;       // created with the GL visual, not the default one
   XVisualInfo visual;
   Colormap colormap;
   int pixelFormat;  // 0 until SetPixelFormat
   int width;
   int height;
-  bool invalid;  // needs WM_PAINT
+  bool invalid;          // needs WM_PAINT
+  int64_t invalidatedAt;  // ms on the monotonic clock, the latest exposure
   bool active;   // has the input focus (top-level windows)
 };
 
@@ -66,17 +71,22 @@ LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The last part of a window's life, whoever began it: WM_DESTROY, the X
 // window goes (unless the server took it already), WM_NCDESTROY.
 void X11EndWindow(Window w, bool serverGone);
-// A window of ours that needs painting, or null.
-HWND X11InvalidWindow();
+// A host window we watch has a new size: children of ours that fill it
+// follow.
+void X11ParentResized(Window parent, int width, int height);
+// A window of ours that needs painting, or null; and when it was last
+// exposed.
+HWND X11InvalidWindow(int64_t* invalidatedAt);
 // Destroys every window of ours and forgets queued messages, timers and a
 // pending quit: a fresh start for the next in-process test.
 void X11ResetState();
 
 // ---- x11_event.cpp: X events to messages ---------------------------------
 
-// Reads what the server has sent, as messages. With sync, first asks the
-// server for everything it has generated so far (one round trip).
-void X11ReadEvents(bool sync);
+// Reads what the server has sent, as messages; true when there was any.
+// With sync, first asks the server for everything it has generated so far
+// (one round trip).
+bool X11ReadEvents(bool sync);
 
 // ---- x11_message.cpp: the queue, timers and waiting ----------------------
 
@@ -97,6 +107,15 @@ struct X11StringResource {
 };
 extern const X11StringResource x11StringTable[];
 extern const int x11StringCount;
+
+// ---- x11_hosts.cpp: the X11 saver hosts' command lines --------------------
+
+// The arguments (program first) and $XSCREENSAVER_WINDOW (null when unset)
+// as the Windows command line that means the same: --root, --window-id ID
+// and the window in the environment become /s or /p HANDLE; the hack
+// options that do not apply are dropped; anything else is left as it is.
+std::vector<std::string> X11HostArguments(const std::vector<std::string>& args,
+                                          const char* saverWindow);
 
 // ---- x11_wgl.cpp: WGL over GLX -------------------------------------------
 

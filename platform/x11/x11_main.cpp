@@ -1,16 +1,25 @@
-// The process entry on Linux: keeps the arguments where the Windows runtime
-// would, then starts WinMain like a Windows program.
-#include <windows.h>
-
+// The process entry on Linux: takes the X11 saver hosts' command lines in
+// the Windows form, keeps the arguments where the Windows runtime would,
+// then starts WinMain like a Windows program.
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "x11_internal.h"
 
 int main(int argc, char** argv) {
-  __argc = argc;
-  __argv = argv;
+  static std::vector<std::string> args =
+      X11HostArguments(std::vector<std::string>(argv, argv + argc), getenv("XSCREENSAVER_WINDOW"));
+  static std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  __argc = (int)args.size();
+  __argv = pointers.data();
+
   std::string cmdLine;
-  for (int i = 1; i < argc; ++i) {
+  for (size_t i = 1; i < args.size(); ++i) {
     if (i > 1) cmdLine += ' ';
-    cmdLine += argv[i];
+    cmdLine += args[i];
   }
   static char instance;
   return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);

@@ -1,7 +1,11 @@
 // The message queue, timers and the wait between them. The queue is read the
 // way GetMessage reads it: posted and input messages first, then the quit
 // request, then paint, then timers; with nothing to deliver it sleeps in
-// poll() on the connection until the next timer is due.
+// poll() on the connection until the next timer is due. As on Windows, any
+// number of exposures makes one WM_PAINT, sent only when nothing else is
+// waiting. Exposures come from the server one by one, so "nothing else"
+// means none for a moment (kSettleMs): a flood of them is painted once,
+// when it ends, while the timer goes on ticking.
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +23,8 @@ struct Timer {
   int64_t period;  // ms
   int64_t due;     // ms on the monotonic clock
 };
+
+const int64_t kSettleMs = 10;
 
 struct MessageState {
   std::deque<MSG> queue;
@@ -46,8 +52,10 @@ bool NextTimer(MSG* msg) {
   return false;
 }
 
-void WaitForEvents() {
-  int64_t timeout = -1;
+// Sleeps until the server sends something, the next timer is due or, when
+// capMs is not negative, capMs have passed.
+void WaitForEvents(int64_t capMs) {
+  int64_t timeout = capMs;
   int64_t now = X11NowMs();
   for (const Timer& t : s.timers) {
     int64_t left = std::max<int64_t>(0, t.due - now);
@@ -102,14 +110,25 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
       lpMsg->wParam = (WPARAM)s.quitCode;
       return FALSE;
     }
-    if (HWND hWnd = X11InvalidWindow()) {
-      *lpMsg = MSG{};
-      lpMsg->hwnd = hWnd;
-      lpMsg->message = WM_PAINT;
-      return TRUE;
+    int64_t exposedAt = 0, settleWait = -1;
+    if (X11InvalidWindow(&exposedAt)) {
+      settleWait = exposedAt + kSettleMs - X11NowMs();
+      if (settleWait <= 0) {
+        // One round trip: whatever the server has for us by now (more
+        // exposures, input) comes first.
+        X11ReadEvents(true);
+        HWND hWnd = X11InvalidWindow(&exposedAt);
+        if (hWnd && s.queue.empty() && !s.quitPosted && X11NowMs() - exposedAt >= kSettleMs) {
+          *lpMsg = MSG{};
+          lpMsg->hwnd = hWnd;
+          lpMsg->message = WM_PAINT;
+          return TRUE;
+        }
+        continue;
+      }
     }
     if (NextTimer(lpMsg)) return TRUE;
-    WaitForEvents();
+    WaitForEvents(settleWait);
   }
 }
 

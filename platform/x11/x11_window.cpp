@@ -41,9 +41,18 @@ void X11EndWindow(Window w, bool serverGone) {
   s.windows.erase(w);
 }
 
-HWND X11InvalidWindow() {
+void X11ParentResized(Window parent, int width, int height) {
   for (auto& [w, win] : s.windows)
-    if (win.invalid) return X11ToHwnd(w);
+    if (win.followsParent && win.parent == parent && (win.width != width || win.height != height))
+      XResizeWindow(X11Display(), w, (unsigned)std::max(1, width), (unsigned)std::max(1, height));
+}
+
+HWND X11InvalidWindow(int64_t* invalidatedAt) {
+  for (auto& [w, win] : s.windows)
+    if (win.invalid) {
+      *invalidatedAt = win.invalidatedAt;
+      return X11ToHwnd(w);
+    }
   return nullptr;
 }
 
@@ -97,6 +106,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.proc = cls->second.lpfnWndProc;
   win.classStyle = cls->second.style;
   win.topLevel = !child;
+  win.parent = parent;
+  // X11 hosts resize the windows they lend (a settings dialog's preview
+  // pane, a change of monitors); a child of a host's window follows.
+  win.followsParent = child && !X11FindWindow(parent);
   win.width = std::max(1, nWidth);
   win.height = std::max(1, nHeight);
   win.glVisual = X11ChooseGLVisual(dpy, screen, &win.visual);
@@ -112,7 +125,13 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.colormap = XCreateColormap(dpy, root, win.visual.visual, AllocNone);
   attrs.colormap = win.colormap;
   attrs.border_pixel = 0;
-  attrs.background_pixmap = None;  // the frame covers every pixel
+  if (win.glVisual) {
+    attrs.background_pixmap = None;  // the frame covers every pixel
+  } else {
+    // Nothing will be drawn: black, not whatever was under the window.
+    mask = (mask & ~CWBackPixmap) | CWBackPixel;
+    attrs.background_pixel = BlackPixel(dpy, screen);
+  }
   attrs.event_mask = ExposureMask | StructureNotifyMask;
   if (!child) {
     // Only top-level windows take input: a preview leaves it to its host.
@@ -136,6 +155,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   }
   s.windows[w] = win;
   HWND hWnd = X11ToHwnd(w);
+  if (win.followsParent) {
+    // Watch the host's window; a size it took meanwhile counts too.
+    XWindowAttributes now;
+    if (!X11Trapped(dpy, [&] {
+          XSelectInput(dpy, parent, StructureNotifyMask);
+          XGetWindowAttributes(dpy, parent, &now);
+        }))
+      X11ParentResized(parent, now.width, now.height);
+  }
 
   CREATESTRUCTA cs = {};
   cs.lpCreateParams = lpParam;

@@ -1,0 +1,71 @@
+// The X11 saver hosts' command lines, translated into the Windows form.
+#include <gtest/gtest.h>
+
+#include "x11_internal.h"
+
+namespace {
+
+struct HostCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's name
+  const char* saverWindow;        // $XSCREENSAVER_WINDOW, null when unset
+  std::vector<std::string> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const HostCase& c) { return os << c.name; }
+
+class HostArgumentsTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostArgumentsTest, BecomeTheWindowsCommandLine) {
+  const HostCase& c = GetParam();
+  std::vector<std::string> args = {"vesmor"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<std::string> expected = {"vesmor"};
+  expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+  EXPECT_EQ(X11HostArguments(args, c.saverWindow), expected);
+}
+
+using V = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostArgumentsTest,
+    ::testing::Values(
+        // xscreensaver: the saver in its window, or full screen without one.
+        HostCase{"RootInTheHostsWindowHex", {"--root"}, "0x1a00007", {"/p", "27262983"}},
+        HostCase{"RootInTheHostsWindowDecimal", {"-root"}, "27262983", {"/p", "27262983"}},
+        HostCase{"RootWithoutAWindow", {"--root"}, nullptr, {"/s"}},
+        HostCase{"RootSingleDash", {"-root"}, nullptr, {"/s"}},
+        // The settings program's preview: --window-id wins over --root.
+        HostCase{"WindowIdHex", {"--window-id", "0x2C00003"}, nullptr, {"/p", "46137347"}},
+        HostCase{"WindowIdUpperCaseHex", {"-window-id", "0X2c00003"}, nullptr, {"/p", "46137347"}},
+        HostCase{"WindowIdDecimal", {"-window-id", "46137347"}, nullptr, {"/p", "46137347"}},
+        HostCase{"WindowIdAppendedToRoot",
+                 {"--root", "--window-id", "0x400001"},
+                 "0x1a00007",
+                 {"/p", "4194305"}},
+        // xsecurelock: no argument, the window in the environment.
+        HostCase{"NoArgumentWithAWindow", {}, "0x600002", {"/p", "6291458"}},
+        HostCase{"NoArgumentWithoutAWindow", {}, nullptr, {}},
+        // Ids that are not numbers name no window.
+        HostCase{"WindowIdNotANumber", {"--window-id", "window"}, nullptr, {"/p", "0"}},
+        HostCase{"WindowIdTrailingText", {"--window-id", "123abc"}, nullptr, {"/p", "0"}},
+        HostCase{"WindowIdBareHexPrefix", {"--window-id", "0x"}, nullptr, {"/p", "0"}},
+        HostCase{"WindowIdTooLarge", {"--window-id", "0x100000000"}, nullptr, {"/p", "0"}},
+        HostCase{"WindowIdMissing", {"--window-id"}, nullptr, {"/p", "0"}},
+        HostCase{"EnvironmentNotANumber", {"--root"}, "nowhere", {"/p", "0"}},
+        // Hack options that do not apply are dropped wherever they stand.
+        HostCase{"IgnoredBeforeRoot", {"-fps", "--install", "-root"}, nullptr, {"/s"}},
+        HostCase{"IgnoredAfterWindowId",
+                 {"--window-id", "0x10", "-mono", "--visual", "default", "-pair"},
+                 nullptr,
+                 {"/p", "16"}},
+        HostCase{"OnlyIgnoredWithAWindow", {"-no-fps", "-noinstall"}, "0x10", {"/p", "16"}},
+        HostCase{"IgnoredAroundWindowsOption", {"--fps", "/s", "-visual", "best"}, nullptr, {"/s"}},
+        // Everything else follows the Windows rules, also with a window set.
+        HostCase{"WindowsSaver", {"/s"}, "0x10", {"/s"}},
+        HostCase{"WindowsPreview", {"/p", "500"}, nullptr, {"/p", "500"}},
+        HostCase{"UnknownOptionKept", {"--help"}, nullptr, {"--help"}},
+        HostCase{"PreviewLetterNotPair", {"-p", "77"}, nullptr, {"-p", "77"}}),
+    [](const ::testing::TestParamInfo<HostCase>& p) { return p.param.name; });
+
+}  // namespace
