@@ -92,7 +92,12 @@ TEST_F(PaintTest, FloodIsPaintedWhenItEndsWhileTheTimerTicks) {
   std::atomic<bool> flooding{true};
   std::thread flood([&] {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    while (std::chrono::steady_clock::now() < end) SendExposures(50);
+    // About the rate of a window mapped and unmapped over the saver 40,000
+    // times a second.
+    while (std::chrono::steady_clock::now() < end) {
+      SendExposures(40);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     flooding = false;
   });
   RunFor(m_hWnd, 1000);

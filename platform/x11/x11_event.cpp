@@ -139,12 +139,13 @@ bool X11ReadEvents(bool sync) {
   Display* dpy = X11Display();
   if (!dpy) return false;
   if (sync) XSync(dpy, False);
-  bool any = false;
-  while (XPending(dpy)) {
+  // Only what has arrived by now: under a flood, reading until none is left
+  // would never return to the timers.
+  int count = XPending(dpy);
+  for (int i = 0; i < count; ++i) {
     XEvent event;
     XNextEvent(dpy, &event);
     Translate(event);
-    any = true;
   }
-  return any;
+  return count > 0;
 }

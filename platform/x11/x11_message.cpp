@@ -117,14 +117,15 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
         // One round trip: whatever the server has for us by now (more
         // exposures, input) comes first.
         X11ReadEvents(true);
+        if (!s.queue.empty() || s.quitPosted) continue;
         HWND hWnd = X11InvalidWindow(&exposedAt);
-        if (hWnd && s.queue.empty() && !s.quitPosted && X11NowMs() - exposedAt >= kSettleMs) {
+        settleWait = hWnd ? exposedAt + kSettleMs - X11NowMs() : -1;
+        if (hWnd && settleWait <= 0) {
           *lpMsg = MSG{};
           lpMsg->hwnd = hWnd;
           lpMsg->message = WM_PAINT;
           return TRUE;
         }
-        continue;
       }
     }
     if (NextTimer(lpMsg)) return TRUE;
