@@ -1,6 +1,8 @@
 // The saver-mode window: full screen, topmost, no cursor, closed by input.
 #include "saverwnd.h"
 
+#include "blankwnd.h"
+
 BEGIN_MESSAGE_MAP(CSaverWnd, CDrawWnd)
 ON_WM_SYSCOMMAND()
 ON_WM_DESTROY()
@@ -20,9 +22,33 @@ CSaverWnd::CSaverWnd() : CDrawWnd(TRUE), m_ptLast(-1, -1) {}
 
 CSaverWnd::~CSaverWnd() {}
 
+namespace {
+
+// Every monitor but the primary one, where the clock is, goes black; one
+// that overlaps the primary (a mirror, a monitor spanning several) is left
+// alone, so that nothing ever hides the clock.
+BOOL CALLBACK CoverMonitor(HMONITOR hMonitor, HDC, LPRECT, LPARAM lParam) {
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  if (!::GetMonitorInfoA(hMonitor, &mi) || (mi.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
+  const RECT& r = mi.rcMonitor;
+  bool bOverlaps = r.left < ::GetSystemMetrics(SM_CXSCREEN) && r.right > 0 &&
+                   r.top < ::GetSystemMetrics(SM_CYSCREEN) && r.bottom > 0;
+  if (!bOverlaps) {
+    CBlankWnd* pWnd = new CBlankWnd((HWND)lParam);
+    pWnd->Create(mi.rcMonitor);  // on failure the object deleted itself
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL CSaverWnd::Create() {
   CRect rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-  return CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr, 0, nullptr);
+  if (!CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr, 0, nullptr))
+    return FALSE;
+  ::EnumDisplayMonitors(nullptr, nullptr, CoverMonitor, (LPARAM)m_hWnd);
+  return TRUE;
 }
 
 void CSaverWnd::Close() { ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0); }

@@ -9,7 +9,8 @@ class CSaverWnd : public CDrawWnd {
   CSaverWnd();
   ~CSaverWnd() override;
 
-  // Opens the window over the whole primary screen, above all others.
+  // Opens the window over the whole primary screen, above all others, and
+  // covers every other monitor in black.
   BOOL Create();
 
  protected:

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
                          ::testing::Values(Input::Key, Input::AltKey, Input::LeftButton,
                                            Input::MiddleButton, Input::RightButton, Input::Focus));
 
-TEST(Saver, CoversThePrimaryMonitorOnly) {
+TEST(Saver, ClockCoversThePrimaryMonitor) {
   Xvfb x(kWidth, kHeight);
   Display* dpy = x.Dpy();
   // Two monitors side by side; the right one is primary.
@@ -152,7 +152,7 @@ TEST(Saver, CoversThePrimaryMonitorOnly) {
   XSync(dpy, False);
 
   Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
-  Window found = WaitForSaverWindow(dpy, 0, 0, 5000);
+  Window found = WaitForSaverWindow(dpy, 240, kHeight, 5000);
   ASSERT_NE(found, 0u);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(dpy, found, &a));

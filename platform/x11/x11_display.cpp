@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "x11_internal.h"
 
@@ -22,8 +23,9 @@ namespace {
 struct DisplayState {
   Display* display = nullptr;
   bool tried = false;
-  RECT primary = {0, 0, 0, 0};  // in root coordinates
-  int trapping = 0;             // depth of X11BeginTrap calls
+  std::vector<RECT> monitors;  // in root coordinates
+  size_t primaryIndex = 0;
+  int trapping = 0;  // depth of X11BeginTrap calls
   int trappedError = 0;
   DWORD lastError = 0;
   int trace = -1;  // -1 until VESMOR_TRACE is read
@@ -61,11 +63,13 @@ int OnXIOError(Display*) {
   _exit(1);
 }
 
-// The primary monitor as RandR 1.5 lists it (the one marked primary, else
-// the first); the whole screen where the server knows no monitors.
-void FindPrimaryMonitor(Display* dpy) {
+// The monitors as RandR 1.5 lists them, the primary one being the one
+// marked so, else the first; where the server knows no monitors, the whole
+// screen is one.
+void FindMonitors(Display* dpy) {
   int screen = DefaultScreen(dpy);
-  s.primary = RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
+  s.monitors = {RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)}};
+  s.primaryIndex = 0;
   int eventBase, errorBase, major = 0, minor = 0;
   if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor) ||
       major * 100 + minor < 105)
@@ -73,14 +77,22 @@ void FindPrimaryMonitor(Display* dpy) {
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(dpy, RootWindow(dpy, screen), True, &count);
   if (!monitors) return;
-  if (count > 0) {
-    const XRRMonitorInfo* m = &monitors[0];
-    for (int i = 0; i < count; ++i)
-      if (monitors[i].primary) m = &monitors[i];
-    if (m->width > 0 && m->height > 0)
-      s.primary = RECT{m->x, m->y, m->x + m->width, m->y + m->height};
+  std::vector<RECT> found;
+  size_t primary = 0;
+  bool marked = false;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    if (m.width <= 0 || m.height <= 0) continue;
+    found.push_back(RECT{m.x, m.y, m.x + m.width, m.y + m.height});
+    if (m.primary && !marked) {
+      primary = found.size() - 1;
+      marked = true;
+    }
   }
   XRRFreeMonitors(monitors);
+  if (found.empty()) return;
+  s.monitors = found;
+  s.primaryIndex = primary;
 }
 
 }  // namespace
@@ -102,7 +114,7 @@ Display* X11Display() {
     XSetIOErrorHandler(OnXIOError);
     s.display = XOpenDisplay(nullptr);
     if (s.display)
-      FindPrimaryMonitor(s.display);
+      FindMonitors(s.display);
     else
       X11Trace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
@@ -122,7 +134,9 @@ bool X11EndTrap(Display* dpy) {
   return s.trappedError != 0;
 }
 
-RECT X11PrimaryMonitor() { return s.primary; }
+RECT X11PrimaryMonitor() {
+  return s.monitors.empty() ? RECT{0, 0, 0, 0} : s.monitors[s.primaryIndex];
+}
 
 int64_t X11NowMs() {
   struct timespec ts;
@@ -135,12 +149,37 @@ void WINAPI SetLastError(DWORD dwErrCode) { s.lastError = dwErrCode; }
 
 int WINAPI GetSystemMetrics(int nIndex) {
   if (!X11Display()) return 0;
+  RECT primary = X11PrimaryMonitor();
   switch (nIndex) {
     case SM_CXSCREEN:
-      return s.primary.right - s.primary.left;
+      return primary.right - primary.left;
     case SM_CYSCREEN:
-      return s.primary.bottom - s.primary.top;
+      return primary.bottom - primary.top;
     default:
       return 0;
   }
+}
+
+// A monitor's handle is its place in the list, plus one.
+BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM dwData) {
+  if (!X11Display() || !lpfnEnum) return FALSE;
+  for (size_t i = 0; i < s.monitors.size(); ++i) {
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoA((HMONITOR)(uintptr_t)(i + 1), &mi);
+    if (!lpfnEnum((HMONITOR)(uintptr_t)(i + 1), nullptr, &mi.rcMonitor, dwData)) break;
+  }
+  return TRUE;
+}
+
+// In virtual-screen coordinates: the primary monitor's corner is (0, 0).
+BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) {
+  size_t i = (size_t)(uintptr_t)hMonitor;
+  if (!lpmi || i == 0 || i > s.monitors.size()) return FALSE;
+  RECT m = s.monitors[i - 1], primary = X11PrimaryMonitor();
+  lpmi->rcMonitor = RECT{m.left - primary.left, m.top - primary.top, m.right - primary.left,
+                         m.bottom - primary.top};
+  lpmi->rcWork = lpmi->rcMonitor;
+  lpmi->dwFlags = i - 1 == s.primaryIndex ? MONITORINFOF_PRIMARY : 0;
+  return TRUE;
 }

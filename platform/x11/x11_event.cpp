@@ -97,7 +97,8 @@ void Translate(XEvent& event) {
     case MapNotify:
       // A new top-level window is activated, as on Windows; without a window
       // manager nobody else would give it the keyboard.
-      if (win->topLevel) XSetInputFocus(X11Display(), w, RevertToParent, CurrentTime);
+      if (win->topLevel && !win->noActivate)
+        XSetInputFocus(X11Display(), w, RevertToParent, CurrentTime);
       break;
     case FocusIn:
     case FocusOut:

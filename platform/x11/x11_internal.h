@@ -50,15 +50,17 @@ struct X11Window {
   bool topLevel;
   Window parent;
   bool followsParent;  // a child of a host's window keeps its size
+  Window owner;        // a top-level window's owner, goes before it
+  bool noActivate;     // never takes the focus itself
   bool glVisual;       // created with the GL visual, not the default one
   XVisualInfo visual;
   Colormap colormap;
   int pixelFormat;  // 0 until SetPixelFormat
   int width;
   int height;
-  bool invalid;          // needs WM_PAINT
+  bool invalid;           // needs WM_PAINT
   int64_t invalidatedAt;  // ms on the monotonic clock, the latest exposure
-  bool active;   // has the input focus (top-level windows)
+  bool active;            // has the input focus (top-level windows)
 };
 
 inline HWND X11ToHwnd(Window w) { return (HWND)(uintptr_t)w; }

@@ -55,6 +55,12 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
   return nullptr;
 }
 
+// The one stock object a window class may take for its background.
+HGDIOBJ WINAPI GetStockObject(int i) {
+  static char s_blackBrush;
+  return i == BLACK_BRUSH ? &s_blackBrush : nullptr;
+}
+
 int WINAPI LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
   if (!lpBuffer || cchBufferMax <= 0) return 0;
   for (int i = 0; i < x11StringCount; ++i) {

@@ -29,6 +29,16 @@ LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void X11EndWindow(Window w, bool serverGone) {
+  // Owned windows go first, as on Windows.
+  for (bool found = true; found;) {
+    found = false;
+    for (auto& [other, win] : s.windows)
+      if (win.owner == w) {
+        X11EndWindow(other, false);
+        found = true;
+        break;
+      }
+  }
   HWND hWnd = X11ToHwnd(w);
   X11Send(hWnd, WM_DESTROY, 0, 0);
   X11ReleaseGL(w);
@@ -92,6 +102,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
       return nullptr;
     }
   } else {
+    // A top-level window with a "parent" is owned by it: ours only.
+    if (hWndParent && !X11FindWindow(parent)) {
+      X11Trace("CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
     parent = DefaultRootWindow(dpy);
     XGetWindowAttributes(dpy, parent, &parentAttrs);
     // Screen coordinates start at the primary monitor's corner.
@@ -106,6 +122,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.proc = cls->second.lpfnWndProc;
   win.classStyle = cls->second.style;
   win.topLevel = !child;
+  win.owner = child ? 0 : X11FromHwnd(hWndParent);
+  win.noActivate = (dwExStyle & WS_EX_NOACTIVATE) != 0;
   win.parent = parent;
   // X11 hosts resize the windows they lend (a settings dialog's preview
   // pane, a change of monitors); a child of a host's window follows.
@@ -125,18 +143,19 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.colormap = XCreateColormap(dpy, root, win.visual.visual, AllocNone);
   attrs.colormap = win.colormap;
   attrs.border_pixel = 0;
-  if (win.glVisual) {
+  if (win.glVisual && !cls->second.hbrBackground) {
     attrs.background_pixmap = None;  // the frame covers every pixel
   } else {
-    // Nothing will be drawn: black, not whatever was under the window.
+    // Black (the one brush there is), not whatever was under the window;
+    // also when OpenGL will draw nothing.
     mask = (mask & ~CWBackPixmap) | CWBackPixel;
-    attrs.background_pixel = BlackPixel(dpy, screen);
+    attrs.background_pixel = win.glVisual ? 0 : BlackPixel(dpy, screen);
   }
   attrs.event_mask = ExposureMask | StructureNotifyMask;
   if (!child) {
     // Only top-level windows take input: a preview leaves it to its host.
-    attrs.event_mask |=
-        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | FocusChangeMask;
+    attrs.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask;
+    if (!win.noActivate) attrs.event_mask |= FocusChangeMask;
     if (dwExStyle & WS_EX_TOPMOST) {
       attrs.override_redirect = True;
       mask |= CWOverrideRedirect;

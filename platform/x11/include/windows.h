@@ -1,15 +1,16 @@
 // The Win32 subset that vesmor's framework and clock call, for Linux/X11.
 //
 // Provides, over Xlib and GLX:
-//   x11_display  the connection and its errors, screen metrics from the
-//                primary monitor, GetLastError/SetLastError, __argc/__argv;
+//   x11_display  the connection and its errors, the monitors
+//                (EnumDisplayMonitors, GetMonitorInfoA) and screen metrics,
+//                GetLastError/SetLastError, __argc/__argv;
 //   x11_system   the system time (GetSystemTimeAsFileTime, its precise
 //                form and GetSystemTimeAdjustment), and GetModuleHandleA
 //                and GetProcAddress for kernel32's optional entry points;
-//   x11_window   window classes (RegisterClassA), top-level windows and
-//                children, also inside a foreign X window (CreateWindowExA,
-//                DestroyWindow), default processing (DefWindowProcA) and
-//                the client rectangle (GetClientRect);
+//   x11_window   window classes (RegisterClassA), top-level windows, also
+//                owned ones, and children, also inside a foreign X window
+//                (CreateWindowExA, DestroyWindow), default processing
+//                (DefWindowProcA) and the client rectangle (GetClientRect);
 //   x11_event    X events as messages: paint, size, activation, keys,
 //                buttons, pointer motion, cursor, destruction with a parent;
 //   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
@@ -17,14 +18,16 @@
 //                PostQuitMessage) and timers (SetTimer, KillTimer);
 //   x11_paint    the paint cycle (BeginPaint, EndPaint), client-area device
 //                contexts (GetDC, ReleaseDC), the cursor (SetCursor), the
-//                string table (LoadStringA) and lstrcmpiA;
+//                black stock brush (GetStockObject), the string table
+//                (LoadStringA) and lstrcmpiA;
 //   x11_wgl      ChoosePixelFormat, SetPixelFormat, wglCreateContext,
 //                wglMakeCurrent and SwapBuffers;
 //   x11_main     the process entry, which starts WinMain.
 //
 // Leaves out: everything else. Messages are delivered only for what the
 // clock reacts to. There is one pixel format per window (its GLX visual,
-// chosen at creation), no GDI drawing, no menus, no Unicode entry points,
+// chosen at creation), no GDI drawing (a class background can be the black
+// stock brush, and nothing else), no menus, no Unicode entry points,
 // no window properties and no update regions: an exposed window is
 // repainted whole.
 #ifndef VESMOR_X11_WINDOWS_H
@@ -73,6 +76,8 @@ DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HMENU);
+DECLARE_HANDLE(HMONITOR);
+typedef void* HGDIOBJ;
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 
@@ -96,6 +101,13 @@ typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 } FILETIME, *LPFILETIME;
+
+typedef struct tagMONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+} MONITORINFO, *LPMONITORINFO;
 
 typedef struct tagMSG {
   HWND hwnd;
@@ -213,6 +225,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_NOACTIVATE 0x08000000L
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 
@@ -230,6 +243,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_SPACE 0x20
 #define VK_F10 0x79
 #define KF_ALTDOWN 0x2000  // in the high word of a key message's lParam
+
+#define MONITORINFOF_PRIMARY 0x00000001
+#define BLACK_BRUSH 4
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -285,6 +301,10 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+HGDIOBJ WINAPI GetStockObject(int i);
+typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
+BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
+BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi);
 int WINAPI GetSystemMetrics(int nIndex);
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
