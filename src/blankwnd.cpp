@@ -1,20 +1,10 @@
 // The black windows over the monitors the clock does not use. Input over
-// them closes the saver as input over the clock does.
+// them is the clock window's to judge, as if it had come to the clock.
 #include "blankwnd.h"
 
 #include <cstring>
 
-BEGIN_MESSAGE_MAP(CBlankWnd, CWnd)
-ON_WM_SETCURSOR()
-ON_WM_MOUSEMOVE()
-ON_WM_LBUTTONDOWN()
-ON_WM_MBUTTONDOWN()
-ON_WM_RBUTTONDOWN()
-ON_WM_KEYDOWN()
-ON_WM_SYSKEYDOWN()
-END_MESSAGE_MAP()
-
-CBlankWnd::CBlankWnd(HWND hWndClock) : m_hWndClock(hWndClock), m_ptLast(-1, -1) {}
+CBlankWnd::CBlankWnd(HWND hWndClock) : m_hWndClock(hWndClock) {}
 
 BOOL CBlankWnd::Create(const RECT& rect) {
   // The registration's buffer is shared with the clock window's class:
@@ -33,43 +23,27 @@ BOOL CBlankWnd::Create(const RECT& rect) {
 
 void CBlankWnd::PostNcDestroy() { delete this; }
 
-void CBlankWnd::CloseSaver() { ::PostMessageA(m_hWndClock, WM_CLOSE, 0, 0); }
-
-BOOL CBlankWnd::OnSetCursor(CWnd*, UINT, UINT) {
-  ::SetCursor(nullptr);
-  return TRUE;
-}
-
-void CBlankWnd::OnMouseMove(UINT nFlags, CPoint point) {
-  // As over the clock: the first report only tells where the pointer rests.
-  if (m_ptLast.x == -1 && m_ptLast.y == -1)
-    m_ptLast = point;
-  else if (point.x != m_ptLast.x || point.y != m_ptLast.y)
-    CloseSaver();
-  CWnd::OnMouseMove(nFlags, point);
-}
-
-void CBlankWnd::OnLButtonDown(UINT nFlags, CPoint point) {
-  CloseSaver();
-  CWnd::OnLButtonDown(nFlags, point);
-}
-
-void CBlankWnd::OnMButtonDown(UINT nFlags, CPoint point) {
-  CloseSaver();
-  CWnd::OnMButtonDown(nFlags, point);
-}
-
-void CBlankWnd::OnRButtonDown(UINT nFlags, CPoint point) {
-  CloseSaver();
-  CWnd::OnRButtonDown(nFlags, point);
-}
-
-void CBlankWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  CloseSaver();
-  CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
-}
-
-void CBlankWnd::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  CloseSaver();
-  CWnd::OnSysKeyDown(nChar, nRepCnt, nFlags);
+LRESULT CBlankWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETCURSOR:
+      ::SetCursor(nullptr);
+      return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // In the clock window's coordinates, so that a pointer that comes to
+      // rest here and one that moves on are told apart as over the clock.
+      POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      ::MapWindowPoints(m_hWnd, m_hWndClock, &pt, 1);
+      ::PostMessageA(m_hWndClock, message, wParam, MAKELPARAM(pt.x, pt.y));
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      ::PostMessageA(m_hWndClock, message, wParam, lParam);
+      return 0;
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
 }

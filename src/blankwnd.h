@@ -7,8 +7,8 @@
 
 class CBlankWnd : public CWnd {
  public:
-  // hWndClock: the saver's clock window, which owns it and which input over
-  // it closes.
+  // hWndClock: the saver's clock window, which owns it and which gets the
+  // input over it.
   explicit CBlankWnd(HWND hWndClock);
 
   // Opens the window over the rectangle (virtual-screen coordinates), above
@@ -17,21 +17,11 @@ class CBlankWnd : public CWnd {
 
  protected:
   HWND m_hWndClock;
-  CPoint m_ptLast;
 
   void PostNcDestroy() override;
-
-  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnMButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-  afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  void CloseSaver();
+  // Keys, clicks and pointer motion go on to the clock window, whose rules
+  // close the saver; the cursor stays hidden.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 #endif

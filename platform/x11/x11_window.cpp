@@ -259,3 +259,21 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
   return TRUE;
 }
+
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+  Display* dpy = X11Display();
+  if (!dpy || !lpPoints) return 0;
+  Window root = DefaultRootWindow(dpy);
+  Window from = hWndFrom ? X11FromHwnd(hWndFrom) : root, to = hWndTo ? X11FromHwnd(hWndTo) : root;
+  int dx = 0, dy = 0;
+  Window child;
+  if (X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  for (UINT i = 0; i < cPoints; ++i) {
+    lpPoints[i].x += dx;
+    lpPoints[i].y += dy;
+  }
+  return MAKELONG(dx, dy);
+}

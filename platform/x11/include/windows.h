@@ -10,7 +10,8 @@
 //   x11_window   window classes (RegisterClassA), top-level windows, also
 //                owned ones, and children, also inside a foreign X window
 //                (CreateWindowExA, DestroyWindow), default processing
-//                (DefWindowProcA) and the client rectangle (GetClientRect);
+//                (DefWindowProcA), the client rectangle (GetClientRect) and
+//                points from one window to another (MapWindowPoints);
 //   x11_event    X events as messages: paint, size, activation, keys,
 //                buttons, pointer motion, cursor, destruction with a parent;
 //   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
@@ -299,6 +300,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 HDC WINAPI GetDC(HWND hWnd);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 HGDIOBJ WINAPI GetStockObject(int i);
