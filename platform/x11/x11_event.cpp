@@ -81,7 +81,7 @@ void Translate(XEvent& event) {
   switch (event.type) {
     case Expose:
       win->invalid = true;
-      win->invalidatedAt = X11NowMs();
+      win->invalidatedAt = win->painted ? X11NowMs() : 0;
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
@@ -89,7 +89,7 @@ void Translate(XEvent& event) {
         win->height = event.xconfigure.height;
         if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) {
           win->invalid = true;
-          win->invalidatedAt = X11NowMs();
+          win->invalidatedAt = win->painted ? X11NowMs() : 0;
         }
         X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }

@@ -60,6 +60,7 @@ struct X11Window {
   int height;
   bool invalid;           // needs WM_PAINT
   int64_t invalidatedAt;  // ms on the monotonic clock, the latest exposure
+  bool painted;           // once: the first paint need not wait for quiet
   bool active;            // has the input focus (top-level windows)
 };
 

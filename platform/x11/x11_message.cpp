@@ -5,7 +5,8 @@
 // number of exposures makes one WM_PAINT, sent only when nothing else is
 // waiting. Exposures come from the server one by one, so "nothing else"
 // means none for a moment (kSettleMs): a flood of them is painted once,
-// when it ends, while the timer goes on ticking.
+// when it ends, while the timer goes on ticking. A window's first paint
+// does not wait.
 #include <poll.h>
 #include <unistd.h>
 

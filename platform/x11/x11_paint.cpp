@@ -24,6 +24,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   *lpPaint = PAINTSTRUCT{};
   if (!win) return nullptr;
   win->invalid = false;
+  win->painted = true;
   lpPaint->hdc = (HDC)hWnd;
   lpPaint->rcPaint = RECT{0, 0, win->width, win->height};
   return lpPaint->hdc;
