@@ -203,7 +203,6 @@ TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
       },
       15000);
   EXPECT_TRUE(clock) << "shows " << shown << "; " << daemon.Stderr();
-  if (!clock) Capture(x.Dpy(), DefaultRootWindow(x.Dpy())).WritePng("/tmp/xss.png");
   EXPECT_FALSE(Running(exe).empty());
 
   ASSERT_EQ(command("-deactivate"), std::optional<int>(0));
