@@ -136,9 +136,9 @@ void Translate(XEvent& event) {
 
 }  // namespace
 
-bool X11ReadEvents(bool sync) {
+void X11ReadEvents(bool sync) {
   Display* dpy = X11Display();
-  if (!dpy) return false;
+  if (!dpy) return;
   if (sync) XSync(dpy, False);
   // Only what has arrived by now: under a flood, reading until none is left
   // would never return to the timers.
@@ -148,5 +148,4 @@ bool X11ReadEvents(bool sync) {
     XNextEvent(dpy, &event);
     Translate(event);
   }
-  return count > 0;
 }

@@ -86,10 +86,9 @@ void X11ResetState();
 
 // ---- x11_event.cpp: X events to messages ---------------------------------
 
-// Reads what the server has sent, as messages; true when there was any.
-// With sync, first asks the server for everything it has generated so far
-// (one round trip).
-bool X11ReadEvents(bool sync);
+// Reads what the server has sent, as messages. With sync, first asks the
+// server for everything it has generated so far (one round trip).
+void X11ReadEvents(bool sync);
 
 // ---- x11_message.cpp: the queue, timers and waiting ----------------------
 
