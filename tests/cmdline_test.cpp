@@ -11,6 +11,10 @@ struct OptionCase {
   bool matches;
 };
 
+std::ostream& operator<<(std::ostream& os, const OptionCase& c) {
+  return os << "'" << c.arg << "' against '" << c.option << "'";
+}
+
 class MatchOptionTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(MatchOptionTest, ComparesWholeTextAfterOnePrefix) {
@@ -33,6 +37,10 @@ struct HandleCase {
   const char* arg;
   DWORD handle;
 };
+
+std::ostream& operator<<(std::ostream& os, const HandleCase& c) {
+  return os << "'" << c.arg << "'";
+}
 
 class ParseHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
