@@ -236,7 +236,8 @@ int SecondsRun(int seconds, const std::string& only) {
          "95th", "max", "skipped", "twice", "wakeups/s");
   for (const Config& c : configs) {
     if (!only.empty() && (only == "linux") != c.linux) continue;
-    SecondsFigures f = MeasureSeconds(c.argv, c.env, seconds, c.load, c.linux);
+    bool countPolls = c.linux && access("/usr/bin/strace", X_OK) == 0;
+    SecondsFigures f = MeasureSeconds(c.argv, c.env, seconds, c.load, countPolls);
     const std::vector<double>& d = f.report.delaysMs;
     printf("%-24s %8zu %8.1f %8.1f %8.1f %8d %8d", c.name, d.size(), Percentile(d, 0.5),
            Percentile(d, 0.95), d.empty() ? 0.0 : *std::max_element(d.begin(), d.end()),
