@@ -170,7 +170,7 @@ SecondsFigures MeasureSeconds(const std::vector<std::string>& argv,
   int pollSeconds = 0;
   for (int fraction : {100, 350, 600, 850}) {
     harness::Xvfb x(640, 480);
-    std::vector<std::string> env = {"DISPLAY=" + x.Name(), "TZ=UTC", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = harness::SaverEnv(x, "", false);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     harness::SleepUntilFraction(fraction);
     harness::Process saver(argv, env);

@@ -164,6 +164,9 @@ std::vector<std::string> BaseEnv() {
 
 void PreloadFakeTime(std::vector<std::string>& env) {
   env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+  // Timers run on the real monotonic clock; the faked one is never reset.
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  env.push_back("FAKETIME_DONT_RESET=1");
   // Under AddressSanitizer its runtime would have to load first otherwise.
   const std::string extra = "detect_leaks=0:verify_asan_link_order=0";
   for (std::string& var : env)
@@ -187,8 +190,6 @@ std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime, 
     strptime(frozenTime.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
     env.push_back("FAKETIME=" + std::to_string((long long)timegm(&tm)));
     env.push_back("FAKETIME_FMT=%s");
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    env.push_back("FAKETIME_DONT_RESET=1");
   }
   return env;
 }
@@ -278,6 +279,16 @@ std::vector<Window> Children(Display* dpy, Window parent) {
 }
 
 std::vector<Window> TopLevels(Display* dpy) { return Children(dpy, DefaultRootWindow(dpy)); }
+
+Window WhiteDesktop(Display* dpy) {
+  int screen = DefaultScreen(dpy);
+  Window w =
+      XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, (unsigned)DisplayWidth(dpy, screen),
+                          (unsigned)DisplayHeight(dpy, screen), 0, 0, WhitePixel(dpy, screen));
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+  return w;
+}
 
 bool WindowSize(Display* dpy, Window w, int* width, int* height) {
   XWindowAttributes a;

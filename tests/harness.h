@@ -63,9 +63,9 @@ class Process {
 // test needs as much as the test does.
 std::vector<std::string> BaseEnv();
 
-// Adds libfaketime to a saver's environment (the FAKETIME variables are the
-// caller's), with leak checking off: the checker's exit-time thread tracing
-// does not survive libfaketime's clock.
+// Adds libfaketime to a saver's environment (what time it fakes is the
+// caller's to say), with the real monotonic clock, and leak checking off: the checker's exit-time
+// thread tracing does not survive libfaketime's clock.
 void PreloadFakeTime(std::vector<std::string>& env);
 
 // The saver's environment: a display, TZ=UTC, the trace on (so that a test
@@ -87,6 +87,9 @@ Image Capture(Display* dpy, Window w);
 
 // Mapped top-level windows other than those listed.
 std::vector<Window> TopLevels(Display* dpy);
+// A mapped white window over the whole screen, standing for a desktop that
+// must not show through.
+Window WhiteDesktop(Display* dpy);
 std::vector<Window> Children(Display* dpy, Window parent);
 bool WindowSize(Display* dpy, Window w, int* width, int* height);
 

@@ -72,10 +72,7 @@ TEST_P(MonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   Xvfb x(c.screenWidth, c.screenHeight);
   Display* dpy = x.Dpy();
   // A white desktop under everything, which must not show anywhere.
-  Window desktop =
-      XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, (unsigned)c.screenWidth,
-                          (unsigned)c.screenHeight, 0, 0, WhitePixel(dpy, DefaultScreen(dpy)));
-  XMapWindow(dpy, desktop);
+  Window desktop = WhiteDesktop(dpy);
   SetMonitors(dpy, c.monitors);
 
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 17:28:39"));

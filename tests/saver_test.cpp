@@ -265,10 +265,7 @@ TEST(Saver, WithoutOpenGLCoversTheScreenInBlackAndClosesOnInput) {
   Xvfb x(kWidth, kHeight, {"-extension", "GLX"});
   // A white desktop under the saver, which must not show through.
   Display* dpy = x.Dpy();
-  Window desktop = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0,
-                                       WhitePixel(dpy, DefaultScreen(dpy)));
-  XMapWindow(dpy, desktop);
-  XSync(dpy, False);
+  Window desktop = WhiteDesktop(dpy);
   Process saver(Args({"/s"}), SaverEnv(x));
   Window w = 0;
   ASSERT_TRUE(WaitFor(

@@ -46,8 +46,6 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
   PreloadFakeTime(env);
   env.push_back(std::string("FAKETIME_TIMESTAMP_FILE=") + path);
   env.push_back("FAKETIME_NO_CACHE=1");
-  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-  env.push_back("FAKETIME_DONT_RESET=1");
   Process saver({SaverPath(), "/s"}, env);
   Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
   ASSERT_NE(w, 0u);

@@ -67,6 +67,12 @@ void TranslateKey(HWND hWnd, XKeyEvent* event) {
   X11Post(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(sym), lParam);
 }
 
+// Needs a paint; after the first one, only once the exposures have settled.
+void Invalidate(X11Window* win) {
+  win->invalid = true;
+  win->invalidatedAt = win->painted ? X11NowMs() : 0;
+}
+
 void Translate(XEvent& event) {
   Window w = event.xany.window;
   if (event.type == DestroyNotify) w = event.xdestroywindow.window;
@@ -80,17 +86,13 @@ void Translate(XEvent& event) {
   HWND hWnd = X11ToHwnd(w);
   switch (event.type) {
     case Expose:
-      win->invalid = true;
-      win->invalidatedAt = win->painted ? X11NowMs() : 0;
+      Invalidate(win);
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
-        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) {
-          win->invalid = true;
-          win->invalidatedAt = win->painted ? X11NowMs() : 0;
-        }
+        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) Invalidate(win);
         X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }
       break;

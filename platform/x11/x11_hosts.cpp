@@ -11,21 +11,16 @@
 
 namespace {
 
-// Options every X11 saver is started with by some host, which mean nothing
-// here; -visual takes a value.
-bool IsIgnored(const std::string& option) {
-  static const char* const kIgnored[] = {"fps",  "no-fps", "install", "noinstall",
-                                         "mono", "pair",   "visual"};
-  std::string name = option.rfind("--", 0) == 0  ? option.substr(2)
-                     : option.rfind("-", 0) == 0 ? option.substr(1)
-                                                 : "";
-  for (const char* ignored : kIgnored)
-    if (name == ignored) return true;
-  return false;
-}
-
 bool Is(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
+}
+
+// Options every X11 saver is started with by some host, which mean nothing
+// here; -visual takes a value.
+bool IsIgnored(const std::string& arg) {
+  for (const char* name : {"fps", "no-fps", "install", "noinstall", "mono", "pair", "visual"})
+    if (Is(arg, name)) return true;
+  return false;
 }
 
 // A window id as the hosts write it, in hexadecimal with 0x or in decimal,

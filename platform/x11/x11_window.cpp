@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "x11_internal.h"
 
@@ -30,15 +31,10 @@ LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void X11EndWindow(Window w, bool serverGone) {
   // Owned windows go first, as on Windows.
-  for (bool found = true; found;) {
-    found = false;
-    for (auto& [other, win] : s.windows)
-      if (win.owner == w) {
-        X11EndWindow(other, false);
-        found = true;
-        break;
-      }
-  }
+  std::vector<Window> owned;
+  for (auto& [other, win] : s.windows)
+    if (win.owner == w) owned.push_back(other);
+  for (Window other : owned) X11EndWindow(other, false);
   HWND hWnd = X11ToHwnd(w);
   X11Send(hWnd, WM_DESTROY, 0, 0);
   X11ReleaseGL(w);
