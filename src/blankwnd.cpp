@@ -15,10 +15,15 @@ BOOL CBlankWnd::Create(const RECT& rect) {
         AfxRegisterWndClass(0, nullptr, (HBRUSH)::GetStockObject(BLACK_BRUSH), nullptr);
     strncpy(s_szClassName, pszName, sizeof s_szClassName - 1);
   }
-  // Owned by the clock window, so that it goes with it.
-  return CreateEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, s_szClassName, "", WS_POPUP | WS_VISIBLE,
-                  rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_hWndClock,
-                  nullptr, nullptr);
+  // Owned by the clock window, so that it goes with it. Created hidden and
+  // shown without the activation: a window created visible is activated
+  // (WS_EX_NOACTIVATE only keeps clicks from doing it), and the clock
+  // window would take that for the user switching away.
+  if (!CreateEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, s_szClassName, "", WS_POPUP, rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top, m_hWndClock, nullptr, nullptr))
+    return FALSE;
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  return TRUE;
 }
 
 void CBlankWnd::PostNcDestroy() { delete this; }

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstring>
+
 namespace {
 
 const int kClockTimer = 1;
@@ -218,8 +220,13 @@ CDrawWnd::~CDrawWnd() {}
 
 BOOL CDrawWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT,
                       CCreateContext*) {
-  // No CS_OWNDC: every frame takes a fresh device context.
-  if (!s_pszClassName) s_pszClassName = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
+  // No CS_OWNDC: every frame takes a fresh device context. The name is
+  // copied: the next registration overwrites the buffer it comes in.
+  static char s_szClassName[96];
+  if (!s_pszClassName) {
+    strncpy(s_szClassName, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW), sizeof s_szClassName - 1);
+    s_pszClassName = s_szClassName;
+  }
   return CreateEx(dwExStyle, s_pszClassName, "", dwStyle, rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top,
                   pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, nullptr);

@@ -75,7 +75,10 @@ BOOL CSaverWnd::OnNcActivate(BOOL bActive) {
 }
 
 void CSaverWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
-  if (nState == WA_INACTIVE) Close();
+  // The activation passing to one of the saver's own windows (a black one
+  // over another monitor) is not the user's doing.
+  bool bToOwnWindow = pWndOther && CWnd::FromHandlePermanent(pWndOther->m_hWnd);
+  if (nState == WA_INACTIVE && !bToOwnWindow) Close();
   CDrawWnd::OnActivate(nState, pWndOther, bMinimized);
 }
 

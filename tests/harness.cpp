@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,11 +11,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -52,10 +56,9 @@ std::string SaverPath() {
 
 std::string FakeTimeLibrary() { return VESMOR_FAKETIME; }
 
-Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
+bool XServer::Start(const std::vector<std::string>& argv) {
   int fds[2];
   if (pipe(fds) != 0) abort();
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   m_pid = fork();
   if (m_pid == 0) {
     close(fds[0]);
@@ -63,12 +66,10 @@ Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                     "-screen",   "0",          screen,
-                                     "-nolisten", "tcp",        "-noreset"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    auto argv = CStrings(args);
-    execvp("Xvfb", argv.data());
+    std::vector<std::string> args = argv;
+    args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    auto cargs = CStrings(args);
+    execvp(cargs[0], cargs.data());
     _exit(127);
   }
   close(fds[1]);
@@ -82,20 +83,153 @@ Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
   m_name = ":" + std::string(buf, strcspn(buf, "\n"));
   XSetErrorHandler(IgnoreXError);
   if (n > 0) m_dpy = XOpenDisplay(m_name.c_str());
-  if (!m_dpy) {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-  }
+  if (!m_dpy) Stop();
+  return m_dpy != nullptr;
 }
 
-Xvfb::~Xvfb() {
+void XServer::Stop() {
   if (m_dpy) XCloseDisplay(m_dpy);
+  m_dpy = nullptr;
   if (m_pid > 0) {
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
   }
+  m_pid = -1;
+}
+
+XServer::~XServer() { Stop(); }
+
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> args = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  if (!Start(args)) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+}
+
+namespace {
+
+const char kXorgConfig[] = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 4096
+  EndSubSection
+EndSection
+)";
+
+const int kDummyOutputs = 16;
+
+// Runs xrandr on the display; true when it succeeded.
+bool Xrandr(const std::string& display, std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/xrandr");
+  Process p(args, {"DISPLAY=" + display});
+  return p.Wait(20000) == std::optional<int>(0);
+}
+
+}  // namespace
+
+Xorg::Xorg() {
+  const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (geteuid() != 0) throw XorgUnavailable("Xorg with the dummy driver needs root");
+  if (access("/usr/lib/xorg/Xorg", X_OK) != 0 || access(driver, R_OK) != 0)
+    throw XorgUnavailable(
+        "Xorg or its dummy driver is missing (xserver-xorg-core, "
+        "xserver-xorg-video-dummy)");
+  if (access("/usr/bin/xrandr", X_OK) != 0)
+    throw XorgUnavailable("xrandr is missing (x11-xserver-utils)");
+  char dir[] = "/tmp/vesmor-xorg-XXXXXX";
+  if (!mkdtemp(dir)) throw XorgUnavailable("no temporary folder");
+  m_dir = dir;
+  std::ofstream(m_dir + "/xorg.conf") << kXorgConfig;
+  if (!Start({"Xorg", "-config", m_dir + "/xorg.conf", "-logfile", m_dir + "/xorg.log", "-noreset",
+              "-nolisten", "tcp"})) {
+    std::ifstream log(m_dir + "/xorg.log");
+    std::string line, errors;
+    while (std::getline(log, line))
+      if (line.find("(EE)") != std::string::npos) errors += "\n  " + line;
+    std::string why = "Xorg did not start" + errors;
+    std::filesystem::remove_all(m_dir);
+    throw XorgUnavailable(why);
+  }
+}
+
+Xorg::~Xorg() {
+  Stop();
+  std::filesystem::remove_all(m_dir);
+}
+
+bool Xorg::SetOutputs(const std::vector<Output>& outputs) {
+  int width = 1, height = 1;
+  for (const Output& o : outputs) {
+    width = std::max(width, o.x + o.width);
+    height = std::max(height, o.y + o.height);
+  }
+  std::vector<std::string> args = {"--fb", std::to_string(width) + "x" + std::to_string(height)};
+  for (int i = 0; i < kDummyOutputs; ++i) {
+    std::string name = "DUMMY" + std::to_string(i);
+    args.insert(args.end(), {"--output", name});
+    if (i >= (int)outputs.size()) {
+      args.push_back("--off");
+      continue;
+    }
+    const Output& o = outputs[(size_t)i];
+    // A mode of exactly this size: the dummy driver takes any timing within
+    // its monitor's ranges (blanking of a tenth, 60 frames a second).
+    std::string mode = std::to_string(o.width) + "x" + std::to_string(o.height) + "_vesmor";
+    int htotal = o.width + o.width / 10 + 8, vtotal = o.height + o.height / 10 + 3;
+    char clock[32];
+    snprintf(clock, sizeof clock, "%.2f", htotal * (double)vtotal * 60 / 1e6);
+    Xrandr(Name(), {"--newmode", mode, clock, std::to_string(o.width), std::to_string(o.width + 2),
+                    std::to_string(o.width + 6), std::to_string(htotal), std::to_string(o.height),
+                    std::to_string(o.height + 1), std::to_string(o.height + 2),
+                    std::to_string(vtotal)});  // fails harmlessly when it exists
+    Xrandr(Name(), {"--addmode", name, mode});
+    args.insert(args.end(),
+                {"--mode", mode, "--pos", std::to_string(o.x) + "x" + std::to_string(o.y)});
+    if (o.primary) args.push_back("--primary");
+  }
+  if (!Xrandr(Name(), args)) return false;
+  // Until some client polls the outputs, the server reports newly lit ones
+  // as disconnected to clients that read only its current state.
+  if (!Xrandr(Name(), {"-q"})) return false;
+  return LitOutputs(Dpy()) == outputs;
+}
+
+std::vector<Output> LitOutputs(Display* dpy) {
+  std::vector<Output> lit;
+  Window root = DefaultRootWindow(dpy);
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
+  if (!res) return lit;
+  RROutput primary = XRRGetOutputPrimary(dpy, root);
+  for (int i = 0; i < res->noutput; ++i) {
+    XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+    if (out && out->connection == RR_Connected && out->crtc) {
+      if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
+        lit.push_back(Output{crtc->x, crtc->y, (int)crtc->width, (int)crtc->height,
+                             res->outputs[i] == primary});
+        XRRFreeCrtcInfo(crtc);
+      }
+    }
+    if (out) XRRFreeOutputInfo(out);
+  }
+  XRRFreeScreenResources(res);
+  return lit;
 }
 
 const Xvfb& ProcessXvfb() {
@@ -177,7 +311,7 @@ void PreloadFakeTime(std::vector<std::string>& env) {
   env.push_back("ASAN_OPTIONS=" + extra);
 }
 
-std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime, bool trace) {
+std::vector<std::string> SaverEnv(const XServer& x, const std::string& frozenTime, bool trace) {
   std::vector<std::string> env = BaseEnv();
   env.push_back("DISPLAY=" + x.Name());
   env.push_back("TZ=UTC");
@@ -331,6 +465,14 @@ Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
   return found;
 }
 
+int CursorPixels(Display* dpy) {
+  XFixesCursorImage* img = XFixesGetCursorImage(dpy);
+  int visible = 0;
+  for (int i = 0; img && i < img->width * img->height; ++i) visible += (img->pixels[i] >> 24) != 0;
+  if (img) XFree(img);
+  return visible;
+}
+
 void PressKey(Display* dpy, const char* keysym) {
   KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
   XTestFakeKeyEvent(dpy, code, True, 0);
@@ -456,6 +598,12 @@ std::string DigitsNow(int offsetSeconds) {
   char buf[8];
   snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
+}
+
+bool ShowsRecentTime(const std::string& digits) {
+  for (int back = 0; back <= 2; ++back)
+    if (digits == DigitsNow(-back)) return true;
+  return false;
 }
 
 int64_t WallMs() {

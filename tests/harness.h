@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,21 +19,69 @@ namespace harness {
 std::string SaverPath();
 std::string FakeTimeLibrary();
 
-// A virtual X server of its own, gone with the object.
-class Xvfb {
+// An X server of the test's own, started with -displayfd (so that displays
+// never race) and gone with the object, with a connection of the test's.
+class XServer {
  public:
-  Xvfb(int width, int height, const std::vector<std::string>& extraArgs = {});
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
+  virtual ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
   const std::string& Name() const { return m_name; }
   Display* Dpy() const { return m_dpy; }
   pid_t Pid() const { return m_pid; }
+
+ protected:
+  XServer() = default;
+  // Runs argv (the server and its arguments; -displayfd is added) and
+  // connects; false when it did not start.
+  bool Start(const std::vector<std::string>& argv);
+  void Stop();
 
  private:
   pid_t m_pid = -1;
   std::string m_name;
   Display* m_dpy = nullptr;
+};
+
+// A virtual X server: one output, and RandR 1.5 monitors set by the test.
+class Xvfb : public XServer {
+ public:
+  Xvfb(int width, int height, const std::vector<std::string>& extraArgs = {});
+};
+
+// A lit output of the dummy-driver server, in root coordinates.
+struct Output {
+  int x, y, width, height;
+  bool primary;
+  bool operator==(const Output& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height && primary == o.primary;
+  }
+};
+
+// The outputs lit now, in the server's order, as a client that reads only
+// the server's current state (as Wine does) sees them.
+std::vector<Output> LitOutputs(Display* dpy);
+
+// A real X server (Xorg with Debian's dummy video driver) whose sixteen
+// outputs, DUMMY0 to DUMMY15, are lit and moved with xrandr as monitors
+// are plugged in and arranged: real RandR outputs, which is what Wine reads
+// its monitors from.
+class Xorg : public XServer {
+ public:
+  // Throws XorgUnavailable, saying why, where it cannot start.
+  Xorg();
+  ~Xorg() override;
+  // Lights DUMMY0, DUMMY1, ... as listed and switches the rest off, the
+  // screen sized to hold them; true once a client reading the server's
+  // current state sees exactly these.
+  bool SetOutputs(const std::vector<Output>& outputs);
+
+ private:
+  std::string m_dir;  // configuration and log
+};
+
+struct XorgUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // One server for the whole test process, and $DISPLAY pointing at it: for
@@ -72,7 +121,7 @@ void PreloadFakeTime(std::vector<std::string>& env);
 // that expects silence sees any failure reported) unless trace is false,
 // and, when frozenTime is set ("YYYY-MM-DD hh:mm:ss", UTC), a clock that
 // stands at that instant.
-std::vector<std::string> SaverEnv(const Xvfb& x, const std::string& frozenTime = "",
+std::vector<std::string> SaverEnv(const XServer& x, const std::string& frozenTime = "",
                                   bool trace = true);
 
 struct Image {
@@ -106,6 +155,9 @@ bool WaitForFrame(Display* dpy, Window w, int timeoutMs);
 // Waits for a mapped top-level window of the given size (any size for 0 x 0)
 // and then for its first frame, each within the time; 0 when either fails.
 Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs);
+
+// Pixels of the cursor as it shows now (0 when it is hidden).
+int CursorPixels(Display* dpy);
 
 void PressKey(Display* dpy, const char* keysym);
 void Click(Display* dpy, unsigned button);
@@ -150,6 +202,10 @@ int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int 
 
 // The local time ("HH:MM:SS" digits) a frame would show now, in UTC.
 std::string DigitsNow(int offsetSeconds = 0);
+
+// Whether six digits show the time of now or of the last two seconds: a
+// frame is drawn once a second, and the screen may be read as it changes.
+bool ShowsRecentTime(const std::string& digits);
 
 // Milliseconds of the wall clock since the epoch.
 int64_t WallMs();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <thread>
@@ -211,18 +210,10 @@ TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
 
 TEST(Saver, HidesTheCursor) {
   Xvfb x(kWidth, kHeight);
-  auto visiblePixels = [&] {
-    XFixesCursorImage* img = XFixesGetCursorImage(x.Dpy());
-    int visible = 0;
-    for (int i = 0; img && i < img->width * img->height; ++i)
-      visible += (img->pixels[i] >> 24) != 0;
-    if (img) XFree(img);
-    return visible;
-  };
-  ASSERT_GT(visiblePixels(), 0) << "the server's own cursor should show";
+  ASSERT_GT(CursorPixels(x.Dpy()), 0) << "the server's own cursor should show";
   Process saver(Args({"/s"}), SaverEnv(x));
   ASSERT_NE(WaitForSaver(x), 0u);
-  EXPECT_TRUE(WaitFor([&] { return visiblePixels() == 0; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return CursorPixels(x.Dpy()) == 0; }, 3000));
 }
 
 class PreviewTest : public ::testing::TestWithParam<bool> {};

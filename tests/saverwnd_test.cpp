@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "blankwnd.h"
 #include "harness.h"
 #include "saverwnd.h"
 #include "x11_internal.h"
@@ -28,6 +29,9 @@ std::ostream& operator<<(std::ostream& os, const MessageCase& c) { return os << 
 class SaverWndTest : public ::testing::TestWithParam<MessageCase> {};
 
 const UINT kSentinel = 0x0401;
+// Stand-ins in a case's lParam for windows made when it runs.
+const LPARAM kOwnWindow = -2;      // a black window of the saver's own
+const LPARAM kForeignWindow = -3;  // another program's window
 
 TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   const MessageCase& c = GetParam();
@@ -35,10 +39,18 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   CSaverWnd* pWnd = new CSaverWnd;
   ASSERT_TRUE(pWnd->Create());
   HWND hWnd = pWnd->m_hWnd;
+  CBlankWnd* pBlank = new CBlankWnd(hWnd);
+  ASSERT_TRUE(pBlank->Create(CRect(0, 0, 10, 10)));
+  Display* dpy = harness::ProcessXvfb().Dpy();
+  Window foreign = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+  XSync(dpy, False);
 
   LRESULT result = 0;
   for (const Sent& s : c.messages) {
-    MSG msg = {hWnd, s.message, s.wParam, s.lParam, 0, {0, 0}};
+    LPARAM lParam = s.lParam == kOwnWindow       ? (LPARAM)pBlank->m_hWnd
+                    : s.lParam == kForeignWindow ? (LPARAM)foreign
+                                                 : s.lParam;
+    MSG msg = {hWnd, s.message, s.wParam, lParam, 0, {0, 0}};
     result = DispatchMessageA(&msg);
   }
   EXPECT_EQ(result, c.lastResult);
@@ -57,6 +69,8 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   EXPECT_EQ(quit, c.closes);
   EXPECT_EQ(CWnd::FromHandlePermanent(hWnd) == nullptr, c.closes);
   X11ResetState();  // no window, message or quit request left for the next test
+  XDestroyWindow(dpy, foreign);
+  XSync(dpy, False);
 }
 
 const LPARAM kAt10 = MAKELPARAM(10, 10);
@@ -69,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"NcDeactivateRefused", {{WM_NCACTIVATE, FALSE, 0}}, false, FALSE},
         MessageCase{"NcActivateAccepted", {{WM_NCACTIVATE, TRUE, 0}}, false, TRUE},
         MessageCase{"Deactivated", {{WM_ACTIVATE, WA_INACTIVE, 0}}, true, 0},
+        MessageCase{"DeactivatedForAnotherProgramsWindow",
+                    {{WM_ACTIVATE, WA_INACTIVE, kForeignWindow}},
+                    true,
+                    0},
+        // Not the user's doing: the saver's own black window took it.
+        MessageCase{
+            "DeactivatedForItsOwnWindow", {{WM_ACTIVATE, WA_INACTIVE, kOwnWindow}}, false, 0},
         MessageCase{"Activated", {{WM_ACTIVATE, WA_ACTIVE, 0}}, false, 0},
         MessageCase{"OtherAppActivated", {{WM_ACTIVATEAPP, FALSE, 0}}, true, 0},
         MessageCase{"AppActivated", {{WM_ACTIVATEAPP, TRUE, 0}}, false, 0},

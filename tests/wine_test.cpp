@@ -8,6 +8,7 @@
 
 #include "drawwnd.h"
 #include "harness.h"
+#include "layouts.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string Env(const char* name, const char* fallback) {
   return value ? value : fallback;
 }
 
-std::vector<std::string> WineEnv(const Xvfb& x) {
+std::vector<std::string> WineEnv(const XServer& x) {
   return {"DISPLAY=" + x.Name(),
           "TZ=UTC",
           "WINEDEBUG=-all",
@@ -47,38 +48,31 @@ class WineTest : public ::testing::Test {
   }
 };
 
-enum class Close { Key, Click };
+enum class Close { Key, AltKey, LeftButton, MiddleButton, RightButton, Motion, Focus };
 
 struct SaverCase {
+  const char* name;
   std::vector<std::string> args;
   Close close;
 };
 
-std::ostream& operator<<(std::ostream& os, const SaverCase& c) {
-  os << (c.args.empty() ? "no argument" : c.args[0]) << ", closed by a "
-     << (c.close == Close::Key ? "key" : "click");
-  return os;
-}
+std::ostream& operator<<(std::ostream& os, const SaverCase& c) { return os << c.name; }
 
 class WineSaverTest : public WineTest, public ::testing::WithParamInterface<SaverCase> {};
 
-TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenAndClosesOnInput) {
+TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput) {
   const SaverCase& c = GetParam();
   Xvfb x(800, 600);
+  Display* dpy = x.Dpy();
   std::vector<std::string> argv = {Scr()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   Process saver(Wine(argv), WineEnv(x));
-  Window w = WaitForSaverWindow(x.Dpy(), 800, 600, 30000);
+  Window w = WaitForSaverWindow(dpy, 800, 600, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
 
-  // A frame is redrawn once a second, so it may be a second behind, and
-  // the second may change while the screen is read.
-  std::string before = DigitsNow();
-  Image img = Capture(x.Dpy(), w);
+  Image img = Capture(dpy, w);
   std::string shown = DecodeFace(img).digits;
-  std::string now = DigitsNow();
-  EXPECT_TRUE(shown == now || shown == before || shown == DigitsNow(-1) || shown == DigitsNow(-2))
-      << "shows " << shown << ", the time is " << now;
+  EXPECT_TRUE(ShowsRecentTime(shown)) << "shows " << shown << ", the time is " << DigitsNow();
   EXPECT_TRUE(SingleColour(img).has_value());
 
   BannerStart s = StartOfBanner(800, 600);
@@ -90,18 +84,53 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenAndClosesOnInput) {
     EXPECT_TRUE(inside) << "character " << i;
   }
 
-  if (c.close == Close::Key)
-    PressKey(x.Dpy(), "a");
-  else
-    Click(x.Dpy(), 1);
+  // The pointer's first report only tells where it rests; no cursor shows.
+  MovePointer(dpy, 100, 100);
+  EXPECT_TRUE(WaitFor([&] { return CursorPixels(dpy) == 0; }, 5000)) << "the cursor shows";
+  ASSERT_TRUE(saver.Running()) << "closed when the pointer came to rest";
+
+  Window other = 0;
+  switch (c.close) {
+    case Close::Key:
+      PressKey(dpy, "a");
+      break;
+    case Close::AltKey:
+      PressKey(dpy, "Alt_L");
+      break;
+    case Close::LeftButton:
+      Click(dpy, 1);
+      break;
+    case Close::MiddleButton:
+      Click(dpy, 2);
+      break;
+    case Close::RightButton:
+      Click(dpy, 3);
+      break;
+    case Close::Motion:
+      MovePointer(dpy, 101, 100);
+      break;
+    case Close::Focus:
+      // Another program's window takes the keyboard.
+      other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+      XMapWindow(dpy, other);
+      XSync(dpy, False);
+      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+      XFlush(dpy);
+      break;
+  }
   EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
-                         ::testing::Values(SaverCase{{}, Close::Key},
-                                           SaverCase{{"/s"}, Close::Click},
-                                           SaverCase{{}, Close::Click},
-                                           SaverCase{{"/s"}, Close::Key}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WineSaverTest,
+    ::testing::Values(SaverCase{"NoArgumentKey", {}, Close::Key},
+                      SaverCase{"SlashSLeftButton", {"/s"}, Close::LeftButton},
+                      SaverCase{"SAltKey", {"s"}, Close::AltKey},
+                      SaverCase{"DashCapitalSRightButton", {"-S"}, Close::RightButton},
+                      SaverCase{"SlashCMiddleButton", {"/c"}, Close::MiddleButton},
+                      SaverCase{"ExtraArgumentMotion", {"/s", "extra"}, Close::Motion},
+                      SaverCase{"SlashSFocusElsewhere", {"/s"}, Close::Focus}),
+    [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
 
 TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   Xvfb x(640, 480);
@@ -142,6 +171,43 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WineNoModeTest,
                                            std::vector<std::string>{"/c:500"},
                                            std::vector<std::string>{"/p"},
                                            std::vector<std::string>{"/p", "12345"}));
+
+// Several monitors, which Wine reads from a real server's RandR outputs.
+class WineMonitorsTest : public WineTest,
+                         public ::testing::WithParamInterface<layouts::LayoutCase> {};
+
+TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
+  const layouts::LayoutCase& c = GetParam();
+  std::optional<Xorg> x;
+  try {
+    x.emplace();
+  } catch (const XorgUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  ASSERT_TRUE(x->SetOutputs(layouts::Outputs(c.layout)));
+  Window desktop = WhiteDesktop(x->Dpy());
+  Process saver(Wine({Scr(), "/s"}), WineEnv(*x));
+  // Windows' own word on which window is active: Wine leaves the X focus
+  // to the pointer where no window manager runs.
+  const layouts::Monitor& primary = c.layout.monitors[0];
+  std::string expected =
+      "0 0 " + std::to_string(primary.width) + " " + std::to_string(primary.height) + " Vesmor:";
+  auto clockForeground = [&](Window) {
+    Process reader(Wine({std::string(VESMOR_WINDOWS_DIR) + "/foreground.exe"}), WineEnv(*x));
+    reader.Wait(30000);
+    std::string line = reader.Stderr();
+    bool clock = line.rfind(expected, 0) == 0;
+    EXPECT_TRUE(clock) << "the foreground window: " << line;
+    return clock;
+  };
+  layouts::ExpectSaverOverMonitors(x->Dpy(), saver, c.layout, c.input, desktop, ShowsRecentTime,
+                                   clockForeground);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WineMonitorsTest, ::testing::ValuesIn(layouts::AllCases()),
+                         [](const ::testing::TestParamInfo<layouts::LayoutCase>& p) {
+                           return layouts::CaseName(p.param);
+                         });
 
 // Wine 8 does not show OpenGL drawn into a child window on Xvfb, so the
 // preview is checked for its life cycle, not its pixels.

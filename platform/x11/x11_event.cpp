@@ -7,19 +7,31 @@
 
 namespace {
 
+// As Windows does: a window is told which window of ours takes the
+// activation from it (or none), and the application only when the
+// activation enters or leaves it, in every top-level window.
 void SetActive(Window w, X11Window* win, bool active) {
   if (win->active == active) return;
-  win->active = active;
   HWND hWnd = X11ToHwnd(w);
   if (active) {
-    X11Send(hWnd, WM_ACTIVATEAPP, TRUE, 0);
+    bool entering = !X11AnyActive() && !win->fromOwnWindow;
+    win->active = true;
+    win->fromOwnWindow = false;
+    if (entering) X11SendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
     X11Send(hWnd, WM_NCACTIVATE, TRUE, 0);
     X11Send(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
-  } else {
-    X11Send(hWnd, WM_NCACTIVATE, FALSE, 0);
-    X11Send(hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
-    X11Send(hWnd, WM_ACTIVATEAPP, FALSE, 0);
+    return;
   }
+  win->active = false;
+  Window focus = 0;
+  int revert;
+  XGetInputFocus(X11Display(), &focus, &revert);
+  X11Window* other = focus != w ? X11FindWindow(focus) : nullptr;
+  if (other) other->fromOwnWindow = true;
+  HWND hWndOther = other ? X11ToHwnd(focus) : nullptr;
+  X11Send(hWnd, WM_NCACTIVATE, FALSE, 0);
+  X11Send(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
+  if (!hWndOther) X11SendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
 }
 
 UINT VirtualKey(KeySym sym) {
@@ -97,10 +109,12 @@ void Translate(XEvent& event) {
       }
       break;
     case MapNotify:
-      // A new top-level window is activated, as on Windows; without a window
-      // manager nobody else would give it the keyboard.
-      if (win->topLevel && !win->noActivate)
+      // A window shown to be activated takes the focus now that it can;
+      // without a window manager nobody else would give it the keyboard.
+      if (win->activateOnMap) {
+        win->activateOnMap = false;
         XSetInputFocus(X11Display(), w, RevertToParent, CurrentTime);
+      }
       break;
     case FocusIn:
     case FocusOut:

@@ -48,10 +48,12 @@ struct X11Window {
   WNDPROC proc;
   UINT classStyle;
   bool topLevel;
+  bool topmost;  // raised whenever it is shown
+  bool visible;  // shown (mapped, or about to be)
   Window parent;
   bool followsParent;  // a child of a host's window keeps its size
   Window owner;        // a top-level window's owner, goes before it
-  bool noActivate;     // never takes the focus itself
+  bool activateOnMap;  // shown to be activated, once the server maps it
   bool glVisual;       // created with the GL visual, not the default one
   XVisualInfo visual;
   Colormap colormap;
@@ -62,6 +64,7 @@ struct X11Window {
   int64_t invalidatedAt;  // ms on the monotonic clock, the latest exposure
   bool painted;           // once: the first paint need not wait for quiet
   bool active;            // has the input focus (top-level windows)
+  bool fromOwnWindow;     // the focus comes to it from another window of ours
 };
 
 inline HWND X11ToHwnd(Window w) { return (HWND)(uintptr_t)w; }
@@ -77,6 +80,11 @@ void X11EndWindow(Window w, bool serverGone);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
+// Whether a window of ours has the activation.
+bool X11AnyActive();
+// Sends the message to every top-level window of ours, as Windows sends
+// WM_ACTIVATEAPP.
+void X11SendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam);
 // A window of ours that needs painting, or null; and when it was last
 // exposed.
 HWND X11InvalidWindow(int64_t* invalidatedAt);

@@ -16,6 +16,22 @@ struct WindowState {
 };
 WindowState s;
 
+// Maps the window, above the others if it is topmost; a top-level window
+// shown to be activated takes the focus once it is mapped.
+void Show(Window w, bool activate) {
+  X11Window& win = s.windows[w];
+  Display* dpy = X11Display();
+  if (win.visible) {
+    // Already shown: only the activation is left to do.
+    if (activate && win.topLevel) XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    return;
+  }
+  win.visible = true;
+  win.activateOnMap = win.topLevel && activate;
+  XMapWindow(dpy, w);
+  if (win.topmost) XRaiseWindow(dpy, w);
+}
+
 }  // namespace
 
 X11Window* X11FindWindow(Window w) {
@@ -51,6 +67,21 @@ void X11ParentResized(Window parent, int width, int height) {
   for (auto& [w, win] : s.windows)
     if (win.followsParent && win.parent == parent && (win.width != width || win.height != height))
       XResizeWindow(X11Display(), w, (unsigned)std::max(1, width), (unsigned)std::max(1, height));
+}
+
+bool X11AnyActive() {
+  for (auto& [w, win] : s.windows)
+    if (win.active) return true;
+  return false;
+}
+
+void X11SendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam) {
+  std::vector<Window> topLevels;
+  for (auto& [w, win] : s.windows)
+    if (win.topLevel) topLevels.push_back(w);
+  // A handler may destroy windows: send only to those still there.
+  for (Window w : topLevels)
+    if (X11FindWindow(w)) X11Send(X11ToHwnd(w), message, wParam, lParam);
 }
 
 HWND X11InvalidWindow(int64_t* invalidatedAt) {
@@ -118,8 +149,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.proc = cls->second.lpfnWndProc;
   win.classStyle = cls->second.style;
   win.topLevel = !child;
+  win.topmost = !child && (dwExStyle & WS_EX_TOPMOST) != 0;
   win.owner = child ? 0 : X11FromHwnd(hWndParent);
-  win.noActivate = (dwExStyle & WS_EX_NOACTIVATE) != 0;
   win.parent = parent;
   // X11 hosts resize the windows they lend (a settings dialog's preview
   // pane, a change of monitors); a child of a host's window follows.
@@ -150,8 +181,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   attrs.event_mask = ExposureMask | StructureNotifyMask;
   if (!child) {
     // Only top-level windows take input: a preview leaves it to its host.
-    attrs.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask;
-    if (!win.noActivate) attrs.event_mask |= FocusChangeMask;
+    attrs.event_mask |=
+        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | FocusChangeMask;
     if (dwExStyle & WS_EX_TOPMOST) {
       attrs.override_redirect = True;
       mask |= CWOverrideRedirect;
@@ -199,12 +230,28 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     X11EndWindow(w, false);
     return nullptr;
   }
-  if (dwStyle & WS_VISIBLE) {
-    XMapWindow(dpy, w);
-    if (dwExStyle & WS_EX_TOPMOST) XRaiseWindow(dpy, w);
-  }
+  // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
+  // whatever its extended style (WS_EX_NOACTIVATE only keeps clicks from
+  // activating a window, and clicks never do here).
+  if (dwStyle & WS_VISIBLE) Show(w, true);
   XFlush(dpy);
   return hWnd;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+  Window w = X11FromHwnd(hWnd);
+  X11Window* win = X11FindWindow(w);
+  if (!win) {
+    X11Trace("ShowWindow: 0x%lx is not a window of ours", w);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  BOOL wasVisible = win->visible;
+  if (nCmdShow == SW_SHOW || nCmdShow == SW_SHOWNOACTIVATE) {
+    Show(w, nCmdShow == SW_SHOW);
+    XFlush(X11Display());
+  }
+  return wasVisible;
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {

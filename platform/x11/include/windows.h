@@ -9,7 +9,9 @@
 //                and GetProcAddress for kernel32's optional entry points;
 //   x11_window   window classes (RegisterClassA), top-level windows, also
 //                owned ones, and children, also inside a foreign X window
-//                (CreateWindowExA, DestroyWindow), default processing
+//                (CreateWindowExA, DestroyWindow), showing them with or
+//                without the activation (ShowWindow: SW_SHOW,
+//                SW_SHOWNOACTIVATE), default processing
 //                (DefWindowProcA), the client rectangle (GetClientRect) and
 //                points from one window to another (MapWindowPoints);
 //   x11_event    X events as messages: paint, size, activation, keys,
@@ -26,7 +28,10 @@
 //   x11_main     the process entry, which starts WinMain.
 //
 // Leaves out: everything else. Messages are delivered only for what the
-// clock reacts to. There is one pixel format per window (its GLX visual,
+// clock reacts to. As on Windows, a top-level window created visible or
+// shown with SW_SHOW is activated, whatever its extended style; clicks
+// never activate a window (WS_EX_NOACTIVATE is accepted and changes
+// nothing). There is one pixel format per window (its GLX visual,
 // chosen at creation), no GDI drawing (a class background can be the black
 // stock brush, and nothing else), no menus, no Unicode entry points,
 // no window properties and no update regions: an exposed window is
@@ -230,6 +235,8 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 #define USER_TIMER_MINIMUM 0x0000000A
 
@@ -283,6 +290,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);

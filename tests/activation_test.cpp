@@ -1,0 +1,143 @@
+// Activation on the Linux Win32 subset, with Windows' meaning: a top-level
+// window created visible is activated whatever its extended style, one shown
+// with SW_SHOWNOACTIVATE is not, a window losing the activation is told
+// which window of ours took it, and the application hears WM_ACTIVATEAPP
+// only when the activation leaves or enters it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "harness.h"
+#include "x11_internal.h"
+
+namespace {
+
+struct Seen {
+  HWND hWnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Seen& o) const {
+    return hWnd == o.hWnd && message == o.message && wParam == o.wParam && lParam == o.lParam;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << "{" << s.hWnd << ", 0x" << std::hex << s.message << std::dec << ", " << s.wParam
+            << ", " << s.lParam << "}";
+}
+
+std::vector<Seen> s_seen;
+
+LRESULT CALLBACK RecordingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP) s_seen.push_back({hWnd, msg, wParam, lParam});
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+const UINT_PTR kPoll = 9;
+
+// Runs the message loop until the condition holds or the time is up.
+bool PumpUntil(HWND hWnd, const std::function<bool()>& done, int ms = 3000) {
+  SetTimer(hWnd, kPoll, 20, nullptr);
+  bool met = false;
+  for (int ticks = 0; ticks < ms / 20 && !(met = done());) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    if (msg.message == WM_TIMER && msg.wParam == kPoll) ++ticks;
+    DispatchMessageA(&msg);
+  }
+  KillTimer(hWnd, kPoll);
+  return met;
+}
+
+bool Saw(const Seen& s) {
+  for (const Seen& seen : s_seen)
+    if (seen == s) return true;
+  return false;
+}
+
+class ActivationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dpy = harness::ProcessXvfb().Dpy();  // another client's connection
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "activation";
+    RegisterClassA(&wc);
+    s_seen.clear();
+  }
+  void TearDown() override { X11ResetState(); }
+
+  HWND Create(DWORD dwExStyle, DWORD dwStyle) {
+    return CreateWindowExA(dwExStyle, "activation", "", WS_POPUP | dwStyle, 0, 0, 100, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+  }
+  bool Viewable(HWND hWnd) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(m_dpy, X11FromHwnd(hWnd), &a) && a.map_state == IsViewable;
+  }
+
+  Display* m_dpy = nullptr;
+};
+
+TEST_F(ActivationTest, WindowCreatedVisibleIsActivatedWhateverItsStyle) {
+  HWND hFirst = Create(WS_EX_TOPMOST, WS_VISIBLE);
+  ASSERT_TRUE(PumpUntil(hFirst, [&] { return Saw({hFirst, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  EXPECT_TRUE(Saw({hFirst, WM_ACTIVATEAPP, TRUE, 0}));
+
+  // WS_EX_NOACTIVATE does not keep a window created visible from it: the
+  // first window is told which one took the activation, and the
+  // application, keeping it, hears nothing.
+  HWND hSecond = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, WS_VISIBLE);
+  s_seen.clear();
+  ASSERT_TRUE(PumpUntil(hFirst, [&] { return Saw({hSecond, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  EXPECT_TRUE(Saw({hFirst, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hSecond}));
+  for (const Seen& s : s_seen) EXPECT_NE(s.message, (UINT)WM_ACTIVATEAPP) << s;
+}
+
+TEST_F(ActivationTest, WindowShownWithoutActivationLeavesItWhereItWas) {
+  HWND hClock = Create(WS_EX_TOPMOST, WS_VISIBLE);
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hClock, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  HWND hBlank = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0);
+  EXPECT_FALSE(ShowWindow(hBlank, SW_SHOWNOACTIVATE)) << "was hidden";
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return Viewable(hBlank); }));
+  s_seen.clear();
+  PumpUntil(
+      hClock, [] { return !s_seen.empty(); }, 300);
+  EXPECT_TRUE(s_seen.empty()) << s_seen[0];
+  EXPECT_TRUE(ShowWindow(hBlank, SW_SHOWNOACTIVATE)) << "was visible";
+
+  // SW_SHOW does activate.
+  EXPECT_TRUE(ShowWindow(hBlank, SW_SHOW));
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hBlank, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  EXPECT_TRUE(Saw({hClock, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hBlank}));
+}
+
+TEST_F(ActivationTest, AnotherProgramTakingItTellsEveryTopLevelWindow) {
+  HWND hClock = Create(WS_EX_TOPMOST, WS_VISIBLE);
+  HWND hBlank = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0);
+  ShowWindow(hBlank, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hClock, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  s_seen.clear();
+  Window other = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(m_dpy, other);
+  XSync(m_dpy, False);
+  XSetInputFocus(m_dpy, other, RevertToParent, CurrentTime);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hBlank, WM_ACTIVATEAPP, FALSE, 0}); }));
+  EXPECT_TRUE(Saw({hClock, WM_ACTIVATE, WA_INACTIVE, 0}));
+  EXPECT_TRUE(Saw({hClock, WM_ACTIVATEAPP, FALSE, 0}));
+  XDestroyWindow(m_dpy, other);
+  XSync(m_dpy, False);
+}
+
+TEST(ShowWindow, FailsForAWindowThatIsNotOurs) {
+  harness::ProcessXvfb();
+  SetLastError(0);
+  EXPECT_FALSE(ShowWindow((HWND)(uintptr_t)0x12345, SW_SHOW));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// gtest first: Xlib defines None as a macro.
+#include <gtest/gtest.h>
+
+#include "layouts.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace layouts {
+
+using namespace harness;
+
+const Layout kTwo = {"Two", {{"RIGHT", 640, 0, 640, 480, true}, {"LEFT", 0, 0, 640, 480, false}}};
+const Layout kThree = {"Three",
+                       {{"MIDDLE", 640, 480, 640, 480, true},
+                        {"LEFT", 0, 480, 640, 480, false},
+                        {"ABOVE", 640, 0, 640, 480, false}}};
+
+namespace {
+
+const char* const kInputNames[] = {"Key", "Click", "Motion"};
+
+// A mapped top-level window exactly over the monitor.
+Window WindowOver(Display* dpy, const Monitor& mon) {
+  for (Window w : TopLevels(dpy)) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w, &a) && a.x == mon.x && a.y == mon.y && a.width == mon.width &&
+        a.height == mon.height)
+      return w;
+  }
+  return 0;
+}
+
+// Every pixel of the monitor's area of the screen is black.
+bool AllBlack(Display* dpy, const Monitor& mon) {
+  Image screen = Capture(dpy, DefaultRootWindow(dpy));
+  for (int y = mon.y; y < mon.y + mon.height; ++y)
+    for (int x = mon.x; x < mon.x + mon.width; ++x)
+      if (screen.At(x, y) != 0) return false;
+  return true;
+}
+
+// The window that has the keyboard, or the top-level window holding it.
+Window FocusTopLevel(Display* dpy) {
+  Window focus = 0, root = DefaultRootWindow(dpy);
+  int revert;
+  XGetInputFocus(dpy, &focus, &revert);
+  for (Window w = focus; w && w != root && w != PointerRoot;) {
+    Window r, parent, *kids = nullptr;
+    unsigned n;
+    if (!XQueryTree(dpy, w, &r, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return focus;
+}
+
+// A window the saver's process could have left: anything bigger than the
+// 1 x 1 helper windows that Wine keeps for itself, or named after it.
+bool Ours(Display* dpy, Window w) {
+  XClassHint hint = {};
+  bool named = false;
+  if (XGetClassHint(dpy, w, &hint)) {
+    named = hint.res_name && std::string(hint.res_name) == "vesmor.scr";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  int width, height;
+  return named || (WindowSize(dpy, w, &width, &height) && (width > 1 || height > 1));
+}
+
+}  // namespace
+
+bool HasXFocus(Display* dpy, Window clock) { return FocusTopLevel(dpy) == clock; }
+
+std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << CaseName(c); }
+
+std::string CaseName(const LayoutCase& c) {
+  return std::string(c.layout.name) + kInputNames[(int)c.input];
+}
+
+std::vector<LayoutCase> AllCases() {
+  std::vector<LayoutCase> cases;
+  for (const Layout* layout : {&kTwo, &kThree})
+    for (Input input : {Input::Key, Input::Click, Input::Motion})
+      cases.push_back(LayoutCase{*layout, input});
+  return cases;
+}
+
+void ScreenSize(const Layout& layout, int* width, int* height) {
+  *width = *height = 0;
+  for (const Monitor& m : layout.monitors) {
+    *width = std::max(*width, m.x + m.width);
+    *height = std::max(*height, m.y + m.height);
+  }
+}
+
+void SetXvfbMonitors(Display* dpy, const Layout& layout) {
+  XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
+  m->mwidth = m->mheight = 100;
+  for (const Monitor& mon : layout.monitors) {
+    m->name = XInternAtom(dpy, mon.name, False);
+    m->x = mon.x;
+    m->y = mon.y;
+    m->width = mon.width;
+    m->height = mon.height;
+    m->primary = mon.primary;
+    XRRSetMonitor(dpy, DefaultRootWindow(dpy), m);
+  }
+  XFree(m);
+  XSync(dpy, False);
+}
+
+std::vector<Output> Outputs(const Layout& layout) {
+  std::vector<Output> outputs;
+  for (const Monitor& m : layout.monitors)
+    outputs.push_back(Output{m.x, m.y, m.width, m.height, m.primary});
+  return outputs;
+}
+
+void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout, Input input,
+                             Window desktop, const std::function<bool(const std::string&)>& timeOk,
+                             const std::function<bool(Window)>& clockActive) {
+  auto started = std::chrono::steady_clock::now();
+  const Monitor& primary = layout.monitors[0];
+  Window clock = 0;
+  ASSERT_TRUE(WaitFor([&] { return (clock = WindowOver(dpy, primary)) != 0; }, 30000))
+      << "no window over the primary monitor";
+  // (The white desktop shows through until the first frame.)
+  std::string shown;
+  EXPECT_TRUE(
+      WaitFor([&] { return timeOk(shown = DecodeFace(Capture(dpy, clock)).digits); }, 10000))
+      << "the clock shows " << shown;
+  for (size_t i = 1; i < layout.monitors.size(); ++i) {
+    const Monitor& mon = layout.monitors[i];
+    EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, mon) != 0; }, 10000)) << mon.name;
+    EXPECT_TRUE(WaitFor([&] { return AllBlack(dpy, mon); }, 10000)) << mon.name;
+  }
+
+  // Nothing but the user ends it: five seconds on it runs, and the clock
+  // window is the active one.
+  std::this_thread::sleep_until(started + std::chrono::seconds(5));
+  ASSERT_TRUE(saver.Running()) << "ended by itself";
+  EXPECT_TRUE(clockActive(clock)) << "the clock window is not the active one";
+
+  // Input over the last monitor; the pointer's first report there only
+  // tells where it rests.
+  const Monitor& other = layout.monitors.back();
+  MovePointer(dpy, other.x + 100, other.y + 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
+  switch (input) {
+    case Input::Key:
+      PressKey(dpy, "a");
+      break;
+    case Input::Click:
+      Click(dpy, 1);
+      break;
+    case Input::Motion:
+      MovePointer(dpy, other.x + 101, other.y + 100);
+      break;
+  }
+  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+  // Every window of its own went with it.
+  std::vector<Window> left;
+  for (Window w : TopLevels(dpy))
+    if (w != desktop && Ours(dpy, w)) left.push_back(w);
+  EXPECT_TRUE(left.empty()) << left.size() << " windows left";
+}
+
+}  // namespace layouts
