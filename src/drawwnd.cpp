@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -281,8 +282,15 @@ void CDrawWnd::SetView(int cx, int cy) {
   // stays the identity. A window of no height gets a square view rather
   // than an infinite aspect.
   double dAspect = m_nHeight > 0 ? (double)m_nWidth / m_nHeight : 1.0;
+  // 45 degrees, unless the window is too narrow for the clock's 710 units
+  // at its depth of 800 (a square or portrait window): then the view widens
+  // just enough to hold them.
+  const double dDegrees = 180.0 / 3.14159265358979323846;
+  double dFovY = 45.0;
+  double dNeeded = 2.0 * std::atan(355.0 / (800.0 * dAspect)) * dDegrees;
+  if (dNeeded > dFovY) dFovY = dNeeded;
   glLoadIdentity();
-  gluPerspective(45.0, dAspect, 1.0, 1000.0);
+  gluPerspective(dFovY, dAspect, 1.0, 1000.0);
   glViewport(0, 0, m_nWidth, m_nHeight);
 }
 

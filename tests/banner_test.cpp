@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BannerLineTest,
                                            // Short windows: from 291 pixels all rows fit; at 290
                                            // the top row falls above the edge.
                                            LineCase{400, 291, {66, 12}, 33},
-                                           LineCase{400, 290, {66, 11}, 0}));
+                                           LineCase{400, 290, {66, 11}, 0},
+                                           // Narrow: the view widens for the clock, and the
+                                           // line starts near the left edge.
+                                           LineCase{500, 600, {35, 85}, 46}));
 
 TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
   for (int height : {290, 291}) {
@@ -82,18 +85,6 @@ TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
     // The row below it is drawn either way: the stem.
     EXPECT_NE(img.At(s.column + 3, s.row - 11), 0u) << height;
   }
-}
-
-TEST(Banner, NarrowWindowShowsNoBannerButTheClock) {
-  Xvfb x(500, 600);  // narrower than 0.9174 of its height
-  Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 11:11:11"));
-  Image img = RunAndCapture(x);
-  ASSERT_EQ(img.width, 500);
-  int lit = 0;
-  for (int y = 0; y < img.height / 5; ++y)
-    for (int xx = 0; xx < img.width; ++xx) lit += img.At(xx, y) != 0;
-  EXPECT_EQ(lit, 0);
-  EXPECT_EQ(DecodeFace(img).digits, "-1111-");
 }
 
 TEST(Banner, HasTheDigitsColourInEveryFrame) {

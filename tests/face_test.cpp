@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "harness.h"
@@ -99,8 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Times, FaceTest,
                                            FaceCase{800, 600, "2026-12-15 19:09:10", "190910"},
                                            FaceCase{640, 480, "2026-12-15 07:48:36", "074836"},
                                            FaceCase{640, 480, "2026-12-15 12:51:29", "125129"},
-                                           // Portrait: the outer digits fall outside the window.
-                                           FaceCase{600, 800, "2026-12-15 19:09:10", "-9091-"}));
+                                           // Square and portrait: the view widens to hold
+                                           // all six digits.
+                                           FaceCase{600, 800, "2026-12-15 19:09:10", "190910"},
+                                           FaceCase{720, 1280, "2026-12-15 04:50:01", "045001"},
+                                           FaceCase{768, 768, "2026-12-15 16:38:27", "163827"}));
 
 TEST(FaceTest, ShowsLocalTimeNotUniversalTime) {
   Xvfb x(800, 600);
@@ -113,33 +117,49 @@ TEST(FaceTest, ShowsLocalTimeNotUniversalTime) {
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "003910");
 }
 
-TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
+TEST(FaceTest, PortraitPreviewShowsAllSixDigits) {
+  Xvfb x(800, 800);
+  Display* dpy = x.Dpy();
+  Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 500, 700, 0, 0, 0);
+  XMapWindow(dpy, host);
+  XSync(dpy, False);
+  Process saver({SaverPath(), "/p", std::to_string(host)}, SaverEnv(x, "2026-12-15 04:15:42"));
+  std::vector<Window> kids;
+  ASSERT_TRUE(WaitFor([&] { return !(kids = Children(dpy, host)).empty(); }, 5000));
+  ASSERT_TRUE(WaitForFrame(dpy, kids[0], 5000));
+  EXPECT_EQ(DecodeFace(Capture(dpy, kids[0])).digits, "041542");
+}
+
+TEST(FaceTest, NarrowWindowHoldsTheWholeClockEdgeToEdgeAndCentred) {
   Xvfb x(600, 600);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 08:18:08"));
   Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
   ASSERT_NE(w, 0u);
   Image img = Capture(x.Dpy(), w);
+  EXPECT_EQ(DecodeFace(img).digits, "081808");
 
-  // The bars of the outer 0 and 8 run off both side edges.
-  EXPECT_EQ(DecodeFace(img).digits, "-8180-");
-  bool leftLit = false, rightLit = false;
-  for (int y = 0; y < img.height; ++y) {
-    leftLit = leftLit || img.At(0, y) != 0;
-    rightLit = rightLit || img.At(img.width - 1, y) != 0;
-  }
-  EXPECT_TRUE(leftLit);
-  EXPECT_TRUE(rightLit);
+  // Widened just enough: the outer digits' bars reach both side edges (or
+  // within a pixel or two of them).
+  int first = img.width, last = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int xx = 0; xx < img.width; ++xx)
+      if (img.At(xx, y) && y > img.height / 3) {
+        first = std::min(first, xx);
+        last = std::max(last, xx);
+      }
+  EXPECT_LE(first, 2);
+  EXPECT_GE(last, img.width - 3);
 
   // The separators stand where a clock centred on the window puts them:
   // 135 and 130 model units left and right of its centre.
   auto span = [&](int x0, int x1, int y) {
-    int first = -1, last = -1;
+    int firstLit = -1, lastLit = -1;
     for (int xx = x0; xx < x1; ++xx)
       if (img.At(xx, y)) {
-        if (first < 0) first = xx;
-        last = xx;
+        if (firstLit < 0) firstLit = xx;
+        lastLit = xx;
       }
-    return std::make_pair(first, last);
+    return std::make_pair(firstLit, lastLit);
   };
   double sx, sy;
   ModelToWindow(227.5, 7.5, -800, img.width, img.height, &sx, &sy);
@@ -153,6 +173,8 @@ TEST(FaceTest, SquareWindowCutsBothOuterDigitsAndStaysCentred) {
   ModelToWindow(485, 0, -800, img.width, img.height, &x485, &unused);
   EXPECT_NEAR(left.first, x220, 1.0);
   EXPECT_NEAR(right.second + 1, x485, 1.0);
+  EXPECT_NEAR((left.first + right.second + 1) / 2.0, img.width / 2.0 - 2.5 * img.width / 710.0,
+              1.5);
 }
 
 }  // namespace

@@ -491,9 +491,15 @@ void MovePointer(Display* dpy, int x, int y) {
   XFlush(dpy);
 }
 
+double ViewScale(int width, int height) {
+  double aspect = (double)width / height;
+  // The clock's half-width of 355 units must fit at its depth of 800.
+  return std::min(1.0 / std::tan(22.5 * M_PI / 180.0), 800.0 * aspect / 355.0);
+}
+
 void ModelToWindow(double mx, double my, double mz, int width, int height, double* px,
                    double* pyFromTop) {
-  const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+  const double f = ViewScale(width, height);
   double aspect = (double)width / height;
   double ex = mx - 355, ey = my - 100, ez = mz;
   double ndcX = (f / aspect) * ex / -ez;
@@ -564,7 +570,7 @@ std::optional<uint32_t> SingleColour(const Image& img) {
 }
 
 BannerStart StartOfBanner(int width, int height) {
-  const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+  const double f = ViewScale(width, height);
   double aspect = (double)width / height;
   double x = (1 - 0.38 * f / aspect) * width / 2;
   double y = (1 + 0.38 * f) * height / 2;

@@ -163,9 +163,14 @@ void PressKey(Display* dpy, const char* keysym);
 void Click(Display* dpy, unsigned button);
 void MovePointer(Display* dpy, int x, int y);
 
+// The view's scale, the cotangent of half its vertical angle: that of 45
+// degrees, or where the window is too narrow for the clock (710 units wide
+// at depth 800), the least that holds it.
+double ViewScale(int width, int height);
+
 // Where a point of the clock's model lands in a window of this size, with
-// the view the saver sets up at its first paint (45-degree perspective,
-// clock plane at depth 800, translated by (-355, -100)).
+// the view the saver sets up (the perspective above, clock plane at depth
+// 800, translated by (-355, -100)).
 void ModelToWindow(double mx, double my, double mz, int width, int height, double* px,
                    double* pyFromTop);
 
