@@ -151,7 +151,7 @@ class CTime {
   int GetSecond() const;
 
  private:
-  struct tm GetLocalTm() const;
+  SYSTEMTIME GetLocalTm() const;
   time_t m_time;
 };
 

@@ -301,6 +301,8 @@ void PreloadFakeTime(std::vector<std::string>& env) {
   // Timers run on the real monotonic clock; the faked one is never reset.
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   env.push_back("FAKETIME_DONT_RESET=1");
+  // Files keep their real times (Wine compares its prefix's with its own).
+  env.push_back("NO_FAKE_STAT=1");
   // Under AddressSanitizer its runtime would have to load first otherwise.
   const std::string extra = "detect_leaks=0:verify_asan_link_order=0";
   for (std::string& var : env)
@@ -311,20 +313,22 @@ void PreloadFakeTime(std::vector<std::string>& env) {
   env.push_back("ASAN_OPTIONS=" + extra);
 }
 
+void FreezeClock(std::vector<std::string>& env, const std::string& utc) {
+  PreloadFakeTime(env);
+  // Seconds since the epoch, so that the program's own TZ plays no part in
+  // which instant it is; no '@': the clock stands still.
+  struct tm tm = {};
+  strptime(utc.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+  env.push_back("FAKETIME=" + std::to_string((long long)timegm(&tm)));
+  env.push_back("FAKETIME_FMT=%s");
+}
+
 std::vector<std::string> SaverEnv(const XServer& x, const std::string& frozenTime, bool trace) {
   std::vector<std::string> env = BaseEnv();
   env.push_back("DISPLAY=" + x.Name());
   env.push_back("TZ=UTC");
   if (trace) env.push_back("VESMOR_TRACE=1");
-  if (!frozenTime.empty()) {
-    PreloadFakeTime(env);
-    // Seconds since the epoch, so that the program's own TZ plays no part
-    // in which instant it is; no '@': the clock stands still.
-    struct tm tm = {};
-    strptime(frozenTime.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-    env.push_back("FAKETIME=" + std::to_string((long long)timegm(&tm)));
-    env.push_back("FAKETIME_FMT=%s");
-  }
+  if (!frozenTime.empty()) FreezeClock(env, frozenTime);
   return env;
 }
 

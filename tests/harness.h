@@ -117,6 +117,9 @@ std::vector<std::string> BaseEnv();
 // thread tracing does not survive libfaketime's clock.
 void PreloadFakeTime(std::vector<std::string>& env);
 
+// Adds a clock that stands at the instant ("YYYY-MM-DD hh:mm:ss", UTC).
+void FreezeClock(std::vector<std::string>& env, const std::string& utc);
+
 // The saver's environment: a display, TZ=UTC, the trace on (so that a test
 // that expects silence sees any failure reported) unless trace is false,
 // and, when frozenTime is set ("YYYY-MM-DD hh:mm:ss", UTC), a clock that

@@ -147,6 +147,26 @@ TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
 }
 
+// Dates past the end of 3000, where the C runtime's local time stops.
+class WineFarDateTest : public WineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
+  Xvfb x(640, 480);
+  std::vector<std::string> env = WineEnv(x);
+  FreezeClock(env, GetParam());
+  Process saver(Wine({Scr(), "/s"}), env);
+  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  std::string expected = std::string(GetParam()).substr(11);
+  expected.erase(std::remove(expected.begin(), expected.end(), ':'), expected.end());
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, expected);
+  PressKey(x.Dpy(), "space");
+  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, WineFarDateTest,
+                         ::testing::Values("3001-01-01 10:20:30", "9999-12-31 23:59:57"));
+
 class WineNoModeTest : public WineTest,
                        public ::testing::WithParamInterface<std::vector<std::string>> {};
 

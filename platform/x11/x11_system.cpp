@@ -48,6 +48,55 @@ BOOL WINAPI GetSystemTimeAdjustment(PDWORD lpTimeAdjustment, PDWORD lpTimeIncrem
   return TRUE;
 }
 
+namespace {
+
+void ToSystemTime(const struct tm& tm, WORD milliseconds, LPSYSTEMTIME st) {
+  st->wYear = (WORD)(tm.tm_year + 1900);
+  st->wMonth = (WORD)(tm.tm_mon + 1);
+  st->wDayOfWeek = (WORD)tm.tm_wday;
+  st->wDay = (WORD)tm.tm_mday;
+  st->wHour = (WORD)tm.tm_hour;
+  st->wMinute = (WORD)tm.tm_min;
+  st->wSecond = (WORD)tm.tm_sec;
+  st->wMilliseconds = milliseconds;
+}
+
+}  // namespace
+
+// As on Windows, any time from 1601 up to the largest signed 64-bit count.
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
+  ULONGLONG t = (ULONGLONG)lpFileTime->dwHighDateTime << 32 | lpFileTime->dwLowDateTime;
+  struct tm tm;
+  time_t seconds = (time_t)(t / 10000000) - (time_t)(kEpochDifference / 10000000);
+  if (t > 0x7FFFFFFFFFFFFFFFULL || !gmtime_r(&seconds, &tm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ToSystemTime(tm, (WORD)(t / 10000 % 1000), lpSystemTime);
+  return TRUE;
+}
+
+// Only the process's own time zone (a null zone), which here is TZ's or the
+// system's, as the C library reads it.
+BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneInformation,
+                                            LPCSYSTEMTIME lpUniversalTime,
+                                            LPSYSTEMTIME lpLocalTime) {
+  struct tm tm = {};
+  tm.tm_year = lpUniversalTime->wYear - 1900;
+  tm.tm_mon = lpUniversalTime->wMonth - 1;
+  tm.tm_mday = lpUniversalTime->wDay;
+  tm.tm_hour = lpUniversalTime->wHour;
+  tm.tm_min = lpUniversalTime->wMinute;
+  tm.tm_sec = lpUniversalTime->wSecond;
+  time_t seconds = timegm(&tm);
+  if (lpTimeZoneInformation || seconds == (time_t)-1 || !localtime_r(&seconds, &tm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ToSystemTime(tm, lpUniversalTime->wMilliseconds, lpLocalTime);
+  return TRUE;
+}
+
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   if (lpModuleName && strcasecmp(lpModuleName, "kernel32.dll") == 0) return (HMODULE)&s_kernel32;
   SetLastError(ERROR_MOD_NOT_FOUND);

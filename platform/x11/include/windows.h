@@ -5,7 +5,10 @@
 //                (EnumDisplayMonitors, GetMonitorInfoA) and screen metrics,
 //                GetLastError/SetLastError, __argc/__argv;
 //   x11_system   the system time (GetSystemTimeAsFileTime, its precise
-//                form and GetSystemTimeAdjustment), and GetModuleHandleA
+//                form and GetSystemTimeAdjustment), its conversion to
+//                calendar fields (FileTimeToSystemTime) and to local time
+//                in the process's own time zone
+//                (SystemTimeToTzSpecificLocalTime), and GetModuleHandleA
 //                and GetProcAddress for kernel32's optional entry points;
 //   x11_window   window classes (RegisterClassA), top-level windows, also
 //                owned ones, and children, also inside a foreign X window
@@ -107,6 +110,20 @@ typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 } FILETIME, *LPFILETIME;
+
+typedef struct _SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+typedef const SYSTEMTIME* LPCSYSTEMTIME;
+typedef struct _TIME_ZONE_INFORMATION TIME_ZONE_INFORMATION;  // only null is taken
+typedef const TIME_ZONE_INFORMATION* LPCTIME_ZONE_INFORMATION;
 
 typedef struct tagMONITORINFO {
   DWORD cbSize;
@@ -258,6 +275,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
+#define ERROR_INVALID_PARAMETER 87L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
@@ -281,6 +299,10 @@ VOID WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 VOID WINAPI GetSystemTimePreciseAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 BOOL WINAPI GetSystemTimeAdjustment(PDWORD lpTimeAdjustment, PDWORD lpTimeIncrement,
                                     PBOOL lpTimeAdjustmentDisabled);
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
+BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneInformation,
+                                            LPCSYSTEMTIME lpUniversalTime,
+                                            LPSYSTEMTIME lpLocalTime);
 
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
