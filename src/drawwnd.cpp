@@ -209,6 +209,7 @@ int CDrawWnd::s_nGLInit = 0;
 
 BEGIN_MESSAGE_MAP(CDrawWnd, CWnd)
 ON_WM_TIMER()
+ON_WM_TIMECHANGE()
 ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_CREATE()
@@ -255,6 +256,16 @@ void CDrawWnd::OnTimer(UINT_PTR nIDEvent) {
     CWnd::OnTimer(nIDEvent);
     return;
   }
+  DrawAndAim();
+}
+
+void CDrawWnd::OnTimeChange() {
+  // The clock was set: show the new time now, not at the old second's end.
+  DrawAndAim();
+  Default();
+}
+
+void CDrawWnd::DrawAndAim() {
   {
     CClientDC dc(this);
     Draw(&dc);

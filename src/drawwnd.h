@@ -32,6 +32,7 @@ class CDrawWnd : public CWnd {
   void PostNcDestroy() override;
 
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnTimeChange();
   afx_msg void OnPaint();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -43,6 +44,8 @@ class CDrawWnd : public CWnd {
   void SetView(int cx, int cy);
   // Timer 1, aimed just past the next second of the wall clock.
   void SetClockTimer();
+  // A frame now, and the timer aimed at the next second.
+  void DrawAndAim();
 };
 
 // Milliseconds from a system time (100 ns units) to nMarginMs past the next

@@ -601,8 +601,10 @@ int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int 
   return mismatches;
 }
 
-std::string DigitsNow(int offsetSeconds) {
-  time_t t = time(nullptr) + offsetSeconds;
+std::string DigitsNow(int offsetSeconds) { return DigitsAt(WallMs() + offsetSeconds * 1000LL); }
+
+std::string DigitsAt(int64_t wallMs) {
+  time_t t = (time_t)(wallMs / 1000);
   struct tm tm;
   gmtime_r(&t, &tm);
   char buf[8];
@@ -614,6 +616,15 @@ bool ShowsRecentTime(const std::string& digits) {
   for (int back = 0; back <= 2; ++back)
     if (digits == DigitsNow(-back)) return true;
   return false;
+}
+
+bool StepWallClock(int64_t deltaMs) {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec + deltaMs * 1000000;
+  ts.tv_sec = (time_t)(ns / 1000000000);
+  ts.tv_nsec = (long)(ns % 1000000000);
+  return clock_settime(CLOCK_REALTIME, &ts) == 0;
 }
 
 int64_t WallMs() {

@@ -208,12 +208,18 @@ BannerStart StartOfBanner(int width, int height);
 int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int i,
                          const unsigned char (*font)[13], bool* inside);
 
-// The local time ("HH:MM:SS" digits) a frame would show now, in UTC.
+// The local time ("HH:MM:SS" digits) a frame would show now, in UTC; and
+// at a time in milliseconds of the wall clock.
 std::string DigitsNow(int offsetSeconds = 0);
+std::string DigitsAt(int64_t wallMs);
 
 // Whether six digits show the time of now or of the last two seconds: a
 // frame is drawn once a second, and the screen may be read as it changes.
 bool ShowsRecentTime(const std::string& digits);
+
+// Sets the machine's real wall clock forward (or back) by deltaMs; false
+// where this process may not set it (it needs root).
+bool StepWallClock(int64_t deltaMs);
 
 // Milliseconds of the wall clock since the epoch.
 int64_t WallMs();

@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{
             "CursorHidden", {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}}, false, TRUE},
         MessageCase{"OtherTimerIgnored", {{WM_TIMER, 2, 0}}, false, 0},
+        MessageCase{"ClockSetRedrawsAndRuns", {{WM_TIMECHANGE, 0, 0}}, false, 0},
         MessageCase{"SeveralCloses",
                     {{WM_KEYDOWN, 'A', 1}, {WM_LBUTTONDOWN, 0, kAt10}, {WM_ACTIVATEAPP, FALSE, 0}},
                     true,

@@ -72,4 +72,57 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
   unlink(path);
 }
 
+// The machine's clock stepped while the saver runs (which needs root): the
+// face follows at once and every later second on time, none skipped.
+struct StepCase {
+  const char* name;
+  int64_t stepMs;
+};
+
+std::ostream& operator<<(std::ostream& os, const StepCase& c) { return os << c.name; }
+
+class ClockStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(ClockStepTest, FollowsAStepAtOnce) {
+  const StepCase& c = GetParam();
+  if (!StepWallClock(0)) GTEST_SKIP() << "setting the wall clock needs root";
+  Xvfb x(kWidth, kHeight);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x));
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u);
+
+  // 300 ms into a second: +0.5 s lands before the next boundary, +0.9 s
+  // jumps over it, -1 h goes back.
+  SleepUntilFraction(300);
+  ASSERT_TRUE(StepWallClock(c.stepMs));
+  struct Restore {
+    int64_t ms;
+    ~Restore() { StepWallClock(-ms); }
+  } restore{c.stepMs};
+  int64_t stepped = WallMs();
+  std::vector<ShownClock> samples = WatchClock(x.Dpy(), w, 2500, 5);
+
+  // Within 100 ms of the step the face shows the time the clock now tells.
+  size_t i = 0;
+  while (i < samples.size() && samples[i].wallMs < stepped + 100) ++i;
+  ASSERT_LT(i, samples.size());
+  int64_t ms = samples[i].wallMs;
+  EXPECT_TRUE(samples[i].digits == DigitsAt(ms) || samples[i].digits == DigitsAt(ms - 100))
+      << "shows " << samples[i].digits << " 100 ms after the step";
+  // Every later second within 100 ms of its boundary, none skipped.
+  SecondsReport r =
+      AnalyseSeconds(std::vector<ShownClock>(samples.begin() + (long)i, samples.end()));
+  EXPECT_GE(r.delaysMs.size(), 2u);
+  for (double d : r.delaysMs) EXPECT_LE(d, 100) << "the shown second changed late";
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.late, 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ClockStepTest,
+                         ::testing::Values(StepCase{"HalfASecondOn", 500},
+                                           StepCase{"NineTenthsOn", 900},
+                                           StepCase{"AnHourBack", -3600 * 1000}),
+                         [](const ::testing::TestParamInfo<StepCase>& p) { return p.param.name; });
+
 }  // namespace

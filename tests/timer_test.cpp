@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "harness.h"
+#include "x11_internal.h"
 
 namespace {
 
@@ -52,6 +54,48 @@ TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
     EXPECT_GE(ms, due - 2) << "tick " << k + 1 << " early";
     EXPECT_LE(ms, due + 60) << "tick " << k + 1 << " late";
   }
+}
+
+std::vector<HWND> s_told;
+const UINT kStop = 0x0402;
+
+LRESULT CALLBACK TimeChangeProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMECHANGE) {
+    s_told.push_back(hWnd);
+    PostMessageA(hWnd, kStop, 0, 0);
+  }
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+// Windows tells every top-level window when the clock is set; here the
+// clock is set to the time it shows, which is a setting all the same.
+TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
+  harness::ProcessXvfb();
+  if (!harness::StepWallClock(0)) GTEST_SKIP() << "setting the wall clock needs root";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TimeChangeProc;
+  wc.lpszClassName = "timechange";
+  RegisterClassA(&wc);
+  HWND hFirst = CreateWindowExA(0, "timechange", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  HWND hSecond = CreateWindowExA(0, "timechange", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(hFirst && hSecond);
+  s_told.clear();
+  SetTimer(hFirst, 8, 3000, nullptr);  // the deadline
+  std::thread setter([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loop is waiting
+    harness::StepWallClock(0);
+  });
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != kStop && msg.message != WM_TIMER)
+    DispatchMessageA(&msg);
+  setter.join();
+  std::sort(s_told.begin(), s_told.end());
+  std::vector<HWND> both = {hFirst, hSecond};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(s_told, both);
+  X11ResetState();
 }
 
 TEST(Timer, NoTimerForAWindowThatIsNotThere) {

@@ -6,9 +6,13 @@
 // waiting. Exposures come from the server one by one, so "nothing else"
 // means none for a moment (kSettleMs): a flood of them is painted once,
 // when it ends, while the timer goes on ticking. A window's first paint
-// does not wait.
+// does not wait. While it waits it also watches the wall clock: when the
+// clock is set, every top-level window gets WM_TIMECHANGE, as on Windows.
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <deque>
@@ -32,8 +36,32 @@ struct MessageState {
   std::vector<Timer> timers;
   bool quitPosted = false;
   int quitCode = 0;
+  int clockFd = -1;  // reports a set wall clock; -1 until the first wait
 };
 MessageState s;
+
+// Arms a timer on the wall clock that never falls due but is cancelled
+// whenever the clock is set; -1 where the kernel has no such timer.
+int WatchClock(int fd) {
+  if (fd < 0) fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) return -1;
+  struct itimerspec far = {};
+  far.it_value.tv_sec = (time_t)1 << 40;  // some 35,000 years on
+  if (timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Tells the windows if the clock was set, and watches it anew.
+void CheckClock() {
+  uint64_t expirations;
+  if (read(s.clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+    s.clockFd = WatchClock(s.clockFd);
+    X11SendToTopLevels(WM_TIMECHANGE, 0, 0);
+  }
+}
 
 bool NextTimer(MSG* msg) {
   int64_t now = X11NowMs();
@@ -69,8 +97,10 @@ void WaitForEvents(int64_t capMs) {
   }
   XFlush(dpy);
   if (XEventsQueued(dpy, QueuedAlready)) return;
-  struct pollfd pfd = {ConnectionNumber(dpy), POLLIN, 0};
-  poll(&pfd, 1, (int)std::min<int64_t>(timeout, 1 << 30));
+  if (s.clockFd < 0) s.clockFd = WatchClock(-1);
+  struct pollfd pfd[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {s.clockFd, POLLIN, 0}};
+  poll(pfd, s.clockFd < 0 ? 1 : 2, (int)std::min<int64_t>(timeout, 1 << 30));
+  if (s.clockFd >= 0 && pfd[1].revents) CheckClock();
 }
 
 }  // namespace
@@ -94,7 +124,10 @@ void X11ForgetWindow(HWND hWnd) {
       s.queue.end());
 }
 
-void X11ResetQueue() { s = MessageState{}; }
+void X11ResetQueue() {
+  if (s.clockFd >= 0) close(s.clockFd);
+  s = MessageState{};
+}
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
   for (;;) {

@@ -21,7 +21,8 @@
 //                buttons, pointer motion, cursor, destruction with a parent;
 //   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
 //                TranslateMessage, DispatchMessageA, PostMessageA,
-//                PostQuitMessage) and timers (SetTimer, KillTimer);
+//                PostQuitMessage), timers (SetTimer, KillTimer) and
+//                WM_TIMECHANGE when the wall clock is set;
 //   x11_paint    the paint cycle (BeginPaint, EndPaint), client-area device
 //                contexts (GetDC, ReleaseDC), the cursor (SetCursor), the
 //                black stock brush (GetStockObject), the string table
@@ -223,6 +224,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ACTIVATEAPP 0x001C
+#define WM_TIMECHANGE 0x001E
 #define WM_SETCURSOR 0x0020
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
