@@ -97,6 +97,16 @@ void XServer::Stop() {
   m_pid = -1;
 }
 
+void XServer::Kill() {
+  if (m_dpy) XCloseDisplay(m_dpy);
+  m_dpy = nullptr;
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  m_pid = -1;
+}
+
 XServer::~XServer() { Stop(); }
 
 Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {

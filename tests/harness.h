@@ -29,6 +29,8 @@ class XServer {
   const std::string& Name() const { return m_name; }
   Display* Dpy() const { return m_dpy; }
   pid_t Pid() const { return m_pid; }
+  // Kills the server at once (SIGKILL), as a crash would end it.
+  void Kill();
 
  protected:
   XServer() = default;

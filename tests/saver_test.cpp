@@ -25,6 +25,13 @@ std::vector<std::string> Args(std::initializer_list<const char*> rest) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+Window MakeHost(Display* dpy) {
+  Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 20, 30, 400, 300, 0, 0, 0);
+  XMapWindow(dpy, host);
+  XSync(dpy, False);
+  return host;
+}
+
 // The saver's window, covering the screen, once it shows a frame.
 Window WaitForSaver(const Xvfb& x) { return WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000); }
 
@@ -308,6 +315,43 @@ TEST_P(FailureTest, LostDisplayEndsTheProcessWithCode1) {
   else
     EXPECT_EQ(saver->Stderr(), "");
 }
+
+// The server dying at any moment of the start, OpenGL's set-up included:
+// never a crash, always the exit code that says what happened.
+class ServerDeathTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ServerDeathTest, AtAnyMomentOfTheStartEndsWithTheDocumentedCode) {
+  bool preview = GetParam();
+  for (int delayMs : {10, 20, 40, 60, 80, 120})
+    for (int run = 0; run < 3; ++run) {
+      std::optional<Process> saver;
+      {
+        Xvfb x(kWidth, kHeight);
+        std::vector<std::string> args = Args({"/s"});
+        if (preview) {
+          // A host window that outlives this connection, so that only the
+          // server's death can end the preview.
+          Window host = MakeHost(x.Dpy());
+          XSetCloseDownMode(x.Dpy(), RetainPermanent);
+          args = Args({"/p", std::to_string(host).c_str()});
+        }
+        saver.emplace(args, SaverEnv(x));
+        Pause(delayMs);
+        x.Kill();
+      }
+      std::optional<int> code = saver->Wait(10000);
+      ASSERT_TRUE(code.has_value()) << delayMs << " ms: still running";
+      // Gone before the program reached it: no display, 0; after: 1.
+      bool neverConnected = saver->Stderr().find("cannot open the display") != std::string::npos;
+      EXPECT_EQ(*code, neverConnected ? 0 : 1)
+          << "killed " << delayMs << " ms after launch; " << saver->Stderr();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerDeathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "preview" : "saver";
+                         });
 
 TEST_P(FailureTest, NoDisplayEndsSilently) {
   bool trace = GetParam();

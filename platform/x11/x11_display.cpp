@@ -1,6 +1,7 @@
 // The connection to the X server and what goes wrong on it, the monitors
 // and screen metrics, the last-error value, and the process arguments.
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ struct DisplayState {
 DisplayState s;
 
 bool Tracing() {
-  if (s.trace < 0) {
+  if (s.trace < 0) {  // read at the first trace or the connection's opening
     const char* v = getenv("VESMOR_TRACE");
     s.trace = v && strcmp(v, "1") == 0;
   }
@@ -58,10 +59,7 @@ int OnXError(Display* dpy, XErrorEvent* event) {
 
 // A lost connection leaves nothing to show: end, telling the host by the
 // exit code.
-int OnXIOError(Display*) {
-  X11Trace("the X connection was lost");
-  _exit(1);
-}
+int OnXIOError(Display*) { X11ConnectionLost(); }
 
 // The monitors as RandR 1.5 lists them, the primary one being the one
 // marked so, else the first; where the server knows no monitors, the whole
@@ -111,6 +109,7 @@ Display* X11Display() {
   if (!s.tried) {
     s.tried = true;
     XSetErrorHandler(OnXError);
+    Tracing();
     XSetIOErrorHandler(OnXIOError);
     s.display = XOpenDisplay(nullptr);
     if (s.display)
@@ -119,6 +118,23 @@ Display* X11Display() {
       X11Trace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
   return s.display;
+}
+
+void X11ConnectionLost() {
+  // Only what a signal handler may call: this also ends a crash inside a
+  // library that read a reply the dead connection never brought.
+  if (Tracing()) {
+    static const char kLine[] = "vesmor: the X connection was lost\n";
+    ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)n;
+  }
+  _exit(1);
+}
+
+bool X11ConnectionHungUp() {
+  if (!s.display) return false;
+  struct pollfd pfd = {ConnectionNumber(s.display), POLLIN, 0};
+  return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 void X11BeginTrap(Display* dpy) {

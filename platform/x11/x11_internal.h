@@ -23,6 +23,12 @@ Display* X11Display();
 // silent, so this is the one way to see why something did not work.
 void X11Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Ends the program as a lost connection does (exit code 1, so that a host
+// can tell), saying so when tracing; safe to call from a signal handler.
+[[noreturn]] void X11ConnectionLost();
+// Whether the server has closed the connection; safe in a signal handler.
+bool X11ConnectionHungUp();
+
 // Runs requests whose errors the caller expects (a foreign window may go at
 // any time) and reports whether the server refused any of them. Errors
 // outside such a call are traced.

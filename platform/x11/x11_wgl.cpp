@@ -3,6 +3,7 @@
 // are direct, so frames reach the X server the way Mesa's software renderer
 // puts images (shared memory where the server offers it).
 #include <GL/glx.h>
+#include <signal.h>
 
 #include <map>
 
@@ -17,6 +18,38 @@ struct GLState {
 };
 GLState s;
 
+// Mesa's GLX set-up makes its own round trips, bypassing Xlib's check of the
+// connection, and uses a reply that a dead server never sent (Mesa 22.3:
+// glXChooseVisual, while it initialises the display). A crash in such a call
+// with the connection hung up is that lost connection, and ends the program
+// as one; any other crash stays a crash.
+void OnCrashInGLX(int signal) {
+  if (X11ConnectionHungUp()) X11ConnectionLost();
+  ::signal(signal, SIG_DFL);  // returns to the fault, which now ends the program
+}
+
+// Calls into GLX with a connection that was alive just before, and the
+// crash above taken for what it is.
+class GLXCall {
+ public:
+  GLXCall() {
+    if (X11ConnectionHungUp()) X11ConnectionLost();
+    struct sigaction sa = {};
+    sa.sa_handler = OnCrashInGLX;
+    sigaction(SIGSEGV, &sa, &m_segv);
+    sigaction(SIGBUS, &sa, &m_bus);
+  }
+  ~GLXCall() {
+    sigaction(SIGSEGV, &m_segv, nullptr);
+    sigaction(SIGBUS, &m_bus, nullptr);
+  }
+  GLXCall(const GLXCall&) = delete;
+  GLXCall& operator=(const GLXCall&) = delete;
+
+ private:
+  struct sigaction m_segv, m_bus;
+};
+
 }  // namespace
 
 bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
@@ -29,7 +62,12 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
       int attribs[] = {
           GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
           8,        GLX_DEPTH_SIZE,   24,           None};
-      if (XVisualInfo* vi = glXChooseVisual(dpy, screen, attribs)) {
+      XVisualInfo* vi;
+      {
+        GLXCall call;
+        vi = glXChooseVisual(dpy, screen, attribs);
+      }
+      if (vi) {
         chosen = *vi;
         XFree(vi);
       } else {
@@ -74,8 +112,10 @@ BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
 HGLRC WINAPI wglCreateContext(HDC hdc) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
   GLXContext context = nullptr;
-  if (win && win->pixelFormat)
+  if (win && win->pixelFormat) {
+    GLXCall call;
     context = glXCreateContext(X11Display(), &win->visual, nullptr, True);
+  }
   if (!context) X11Trace("wglCreateContext: no context");
   return (HGLRC)context;
 }
@@ -91,7 +131,12 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   }
   Window w = X11FromHdc(hdc);
   X11Window* win = X11FindWindow(w);
-  if (!win || !win->pixelFormat || !glXMakeCurrent(dpy, w, (GLXContext)hglrc)) {
+  bool made = false;
+  if (win && win->pixelFormat) {
+    GLXCall call;
+    made = glXMakeCurrent(dpy, w, (GLXContext)hglrc);
+  }
+  if (!made) {
     X11Trace("wglMakeCurrent: the context cannot draw to this window");
     return FALSE;
   }
