@@ -85,6 +85,11 @@ struct AFX_MSGMAP {
     AFX_THIS->OnTimeChange();  \
     return 0;                  \
   })
+#define ON_WM_DISPLAYCHANGE()                                                              \
+  AFX_HANDLER(WM_DISPLAYCHANGE, {                                                          \
+    AFX_THIS->OnDisplayChange((UINT)wParam, (short)LOWORD(lParam), (short)HIWORD(lParam)); \
+    return 0;                                                                              \
+  })
 #define ON_WM_SYSCOMMAND()                        \
   AFX_HANDLER(WM_SYSCOMMAND, {                    \
     AFX_THIS->OnSysCommand((UINT)wParam, lParam); \
@@ -195,6 +200,7 @@ class CWnd {
   afx_msg void OnSize(UINT, int, int) { Default(); }
   afx_msg void OnTimer(UINT_PTR) { Default(); }
   afx_msg void OnTimeChange() { Default(); }
+  afx_msg void OnDisplayChange(UINT, int, int) { Default(); }
   afx_msg void OnSysCommand(UINT, LPARAM) { Default(); }
   afx_msg BOOL OnSetCursor(CWnd*, UINT, UINT) { return (BOOL)Default(); }
   afx_msg BOOL OnNcActivate(BOOL) { return (BOOL)Default(); }

@@ -16,6 +16,7 @@ ON_WM_MBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
 ON_WM_KEYDOWN()
 ON_WM_SYSKEYDOWN()
+ON_WM_DISPLAYCHANGE()
 END_MESSAGE_MAP()
 
 CSaverWnd::CSaverWnd() : CDrawWnd(TRUE), m_ptLast(-1, -1) {}
@@ -27,17 +28,14 @@ namespace {
 // Every monitor but the primary one, where the clock is, goes black; one
 // that overlaps the primary (a mirror, a monitor spanning several) is left
 // alone, so that nothing ever hides the clock.
-BOOL CALLBACK CoverMonitor(HMONITOR hMonitor, HDC, LPRECT, LPARAM lParam) {
+BOOL CALLBACK CollectOtherMonitor(HMONITOR hMonitor, HDC, LPRECT, LPARAM lParam) {
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (!::GetMonitorInfoA(hMonitor, &mi) || (mi.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
   const RECT& r = mi.rcMonitor;
   bool bOverlaps = r.left < ::GetSystemMetrics(SM_CXSCREEN) && r.right > 0 &&
                    r.top < ::GetSystemMetrics(SM_CYSCREEN) && r.bottom > 0;
-  if (!bOverlaps) {
-    CBlankWnd* pWnd = new CBlankWnd((HWND)lParam);
-    pWnd->Create(mi.rcMonitor);  // on failure the object deleted itself
-  }
+  if (!bOverlaps) reinterpret_cast<std::vector<RECT>*>(lParam)->push_back(r);
   return TRUE;
 }
 
@@ -47,8 +45,40 @@ BOOL CSaverWnd::Create() {
   CRect rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
   if (!CDrawWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, rect, nullptr, 0, nullptr))
     return FALSE;
-  ::EnumDisplayMonitors(nullptr, nullptr, CoverMonitor, (LPARAM)m_hWnd);
+  CoverOtherMonitors();
   return TRUE;
+}
+
+void CSaverWnd::CoverOtherMonitors() {
+  std::vector<RECT> monitors;
+  ::EnumDisplayMonitors(nullptr, nullptr, CollectOtherMonitor, (LPARAM)&monitors);
+  // The black windows there are move to the monitors there are; the rest
+  // are opened or closed.
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const RECT& r = monitors[i];
+    if (i < m_hBlankWnds.size()) {
+      ::MoveWindow(m_hBlankWnds[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    } else {
+      CBlankWnd* pWnd = new CBlankWnd(m_hWnd);
+      if (pWnd->Create(r)) m_hBlankWnds.push_back(pWnd->m_hWnd);  // else it deleted itself
+    }
+  }
+  while (m_hBlankWnds.size() > monitors.size()) {
+    ::DestroyWindow(m_hBlankWnds.back());
+    m_hBlankWnds.pop_back();
+  }
+}
+
+void CSaverWnd::OnDisplayChange(UINT nImageDepth, int cx, int cy) {
+  // Monitors came, went or moved: the clock takes the primary one as it is
+  // now (its view follows through WM_SIZE) and every other one goes black.
+  ::MoveWindow(m_hWnd, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+               TRUE);
+  CoverOtherMonitors();
+  // The change may have moved the pointer, or the windows under it: its
+  // next report only tells where it rests.
+  m_ptLast = CPoint(-1, -1);
+  CDrawWnd::OnDisplayChange(nImageDepth, cx, cy);
 }
 
 void CSaverWnd::Close() { ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0); }

@@ -2,6 +2,8 @@
 #ifndef VESMOR_SAVERWND_H
 #define VESMOR_SAVERWND_H
 
+#include <vector>
+
 #include "drawwnd.h"
 
 class CSaverWnd : public CDrawWnd {
@@ -10,11 +12,13 @@ class CSaverWnd : public CDrawWnd {
   ~CSaverWnd() override;
 
   // Opens the window over the whole primary screen, above all others, and
-  // covers every other monitor in black.
+  // covers every other monitor in black; lays itself out again when the
+  // monitors change.
   BOOL Create();
 
  protected:
   CPoint m_ptLast;
+  std::vector<HWND> m_hBlankWnds;  // the black windows over the other monitors
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnDestroy();
@@ -28,10 +32,14 @@ class CSaverWnd : public CDrawWnd {
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnDisplayChange(UINT nImageDepth, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
  private:
   void Close();
+  // A black window over every monitor but the primary one, moving, opening
+  // and closing the ones there are.
+  void CoverOtherMonitors();
 };
 
 #endif

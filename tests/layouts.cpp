@@ -24,7 +24,8 @@ namespace {
 
 const char* const kInputNames[] = {"Key", "Click", "Motion"};
 
-// A mapped top-level window exactly over the monitor.
+}  // namespace
+
 Window WindowOver(Display* dpy, const Monitor& mon) {
   for (Window w : TopLevels(dpy)) {
     XWindowAttributes a;
@@ -35,7 +36,6 @@ Window WindowOver(Display* dpy, const Monitor& mon) {
   return 0;
 }
 
-// Every pixel of the monitor's area of the screen is black.
 bool AllBlack(Display* dpy, const Monitor& mon) {
   Image screen = Capture(dpy, DefaultRootWindow(dpy));
   for (int y = mon.y; y < mon.y + mon.height; ++y)
@@ -43,6 +43,8 @@ bool AllBlack(Display* dpy, const Monitor& mon) {
       if (screen.At(x, y) != 0) return false;
   return true;
 }
+
+namespace {
 
 // The window that has the keyboard, or the top-level window holding it.
 Window FocusTopLevel(Display* dpy) {
@@ -60,8 +62,8 @@ Window FocusTopLevel(Display* dpy) {
   return focus;
 }
 
-// A window the saver's process could have left: anything bigger than the
-// 1 x 1 helper windows that Wine keeps for itself, or named after it.
+}  // namespace
+
 bool Ours(Display* dpy, Window w) {
   XClassHint hint = {};
   bool named = false;
@@ -73,8 +75,6 @@ bool Ours(Display* dpy, Window w) {
   int width, height;
   return named || (WindowSize(dpy, w, &width, &height) && (width > 1 || height > 1));
 }
-
-}  // namespace
 
 bool HasXFocus(Display* dpy, Window clock) { return FocusTopLevel(dpy) == clock; }
 

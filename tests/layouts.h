@@ -60,6 +60,14 @@ void ExpectSaverOverMonitors(Display* dpy, harness::Process& saver, const Layout
                              const std::function<bool(const std::string&)>& timeOk,
                              const std::function<bool(Window)>& clockActive);
 
+// A mapped top-level window exactly over the monitor, or 0.
+Window WindowOver(Display* dpy, const Monitor& mon);
+// Every pixel of the monitor's area of the screen is black.
+bool AllBlack(Display* dpy, const Monitor& mon);
+// A window the saver's process could have left: anything bigger than the
+// 1 x 1 helper windows that Wine keeps for itself, or named after it.
+bool Ours(Display* dpy, Window w);
+
 // The keyboard's X focus is on the clock window (the Linux program).
 bool HasXFocus(Display* dpy, Window clock);
 

@@ -6,6 +6,11 @@
 #include "harness.h"
 #include "layouts.h"
 
+#include <X11/extensions/Xrandr.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace harness;
@@ -59,5 +64,101 @@ INSTANTIATE_TEST_SUITE_P(Layouts, XorgMonitorsTest, ::testing::ValuesIn(AllCases
                          [](const ::testing::TestParamInfo<LayoutCase>& p) {
                            return CaseName(p.param);
                          });
+
+// Monitors that change while the saver runs, as a real server's outputs
+// change when a monitor is plugged in, made primary, resized or unplugged.
+TEST(DisplayChange, RealOutputsComeMoveAndGo) {
+  std::optional<Xorg> x;
+  try {
+    x.emplace();
+  } catch (const XorgUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  Display* dpy = x->Dpy();
+  const Monitor big = {"BIG", 0, 0, 1024, 768, true};
+  const Monitor side = {"SIDE", 1024, 0, 640, 480, false};
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}}));
+  Window desktop = WhiteDesktop(dpy);
+  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
+  auto clockOver = [&](const Monitor& mon) {
+    Window w = 0;
+    return WaitFor(
+        [&] {
+          return (w = WindowOver(dpy, mon)) && ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
+        },
+        5000);
+  };
+  ASSERT_TRUE(clockOver(big));
+
+  // A monitor plugged in: black within a second.
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 640, 480, false}}));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, side) && AllBlack(dpy, side); }, 1000))
+      << "the new monitor is not covered";
+
+  // The other monitor made primary: the clock goes there, the first goes
+  // black.
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, false}, {1024, 0, 640, 480, true}}));
+  EXPECT_TRUE(clockOver(side)) << "the clock did not follow the primary monitor";
+  Monitor bigNow = big;
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, bigNow) && AllBlack(dpy, bigNow); }, 1000));
+
+  // The side monitor unplugged and the screen shrunk to a smaller mode: the
+  // clock takes the one monitor left at its new size; no black window stays.
+  // The pointer, resting on the side monitor, is moved by the server into
+  // what is left of the screen: not the user's doing.
+  MovePointer(dpy, 1300, 400);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
+  const Monitor small = {"SMALL", 0, 0, 800, 600, true};
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 800, 600, true}}));
+  EXPECT_TRUE(clockOver(small)) << "the clock did not take the shrunk screen";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::vector<Window> ours;
+        for (Window w : TopLevels(dpy))
+          if (w != desktop && Ours(dpy, w)) ours.push_back(w);
+        return ours.size() == 1;
+      },
+      1000))
+      << "a black window outlived its monitor";
+
+  ASSERT_TRUE(saver.Running()) << "the changes ended it";
+  PressKey(dpy, "a");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// The same with Xvfb's RandR 1.5 monitors, set and deleted while it runs.
+TEST(DisplayChange, MonitorListChangesAreFollowed) {
+  Xvfb x(1280, 480);
+  Display* dpy = x.Dpy();
+  Window desktop = WhiteDesktop(dpy);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x, kFrozen));
+  ASSERT_NE(WaitForSaverWindow(dpy, 1280, 480, 5000), 0u);
+
+  // Two monitors appear, the right one primary.
+  SetXvfbMonitors(dpy, kTwo);
+  const Monitor& right = kTwo.monitors[0];
+  const Monitor& left = kTwo.monitors[1];
+  Window clock = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return (clock = WindowOver(dpy, right)) &&
+               ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
+      },
+      5000));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 1000));
+
+  // The left one removed: its black window goes.
+  XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
+  XSync(dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 1000));
+  ASSERT_TRUE(saver.Running());
+  PressKey(dpy, "a");
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
+  EXPECT_EQ(saver.Stderr(), "");
+}
 
 }  // namespace

@@ -30,6 +30,7 @@ struct DisplayState {
   int trappedError = 0;
   DWORD lastError = 0;
   int trace = -1;  // -1 until VESMOR_TRACE is read
+  int randrEventBase = -1;  // -1 without RandR
 };
 DisplayState s;
 
@@ -112,9 +113,21 @@ Display* X11Display() {
     Tracing();
     XSetIOErrorHandler(OnXIOError);
     s.display = XOpenDisplay(nullptr);
-    if (s.display)
+    if (s.display) {
       FindMonitors(s.display);
-    else
+      // Monitors that come, go or move while the program runs: RandR tells
+      // of outputs, and of a monitor list set by a client only by a
+      // ConfigureNotify on the root window.
+      Window root = DefaultRootWindow(s.display);
+      XSelectInput(s.display, root, StructureNotifyMask);
+      int errorBase;
+      if (XRRQueryExtension(s.display, &s.randrEventBase, &errorBase))
+        XRRSelectInput(s.display, root,
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
+                           RROutputChangeNotifyMask);
+      else
+        s.randrEventBase = -1;
+    } else
       X11Trace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
   return s.display;
@@ -148,6 +161,24 @@ bool X11EndTrap(Display* dpy) {
   XSync(dpy, False);
   --s.trapping;
   return s.trappedError != 0;
+}
+
+bool X11DisplayChanged(XEvent* event) {
+  bool randr = s.randrEventBase >= 0 && (event->type == s.randrEventBase + RRScreenChangeNotify ||
+                                         event->type == s.randrEventBase + RRNotify);
+  bool root = event->type == ConfigureNotify &&
+              event->xconfigure.window == DefaultRootWindow(s.display);
+  if (!randr && !root) return false;
+  XRRUpdateConfiguration(event);  // Xlib's idea of the screen's size
+  std::vector<RECT> before = s.monitors;
+  size_t primaryBefore = s.primaryIndex;
+  FindMonitors(s.display);
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  bool changed = before.size() != s.monitors.size() || primaryBefore != s.primaryIndex;
+  for (size_t i = 0; !changed && i < before.size(); ++i) changed = !same(before[i], s.monitors[i]);
+  return changed;
 }
 
 RECT X11PrimaryMonitor() {

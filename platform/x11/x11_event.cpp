@@ -1,6 +1,7 @@
 // X events become the messages Windows would send or post: paint requests,
 // size changes, activation, keys, buttons, pointer motion with the cursor
-// request before it, and the end of a window destroyed with its parent.
+// request before it, the end of a window destroyed with its parent, and
+// monitors that changed.
 #include <X11/keysym.h>
 
 #include "x11_internal.h"
@@ -79,13 +80,15 @@ void TranslateKey(HWND hWnd, XKeyEvent* event) {
   X11Post(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(sym), lParam);
 }
 
-// Needs a paint; after the first one, only once the exposures have settled.
-void Invalidate(X11Window* win) {
-  win->invalid = true;
-  win->invalidatedAt = win->painted ? X11NowMs() : 0;
-}
-
 void Translate(XEvent& event) {
+  if (X11DisplayChanged(&event)) {
+    // As Windows tells every top-level window: bits a pixel, and the
+    // primary monitor's size.
+    RECT primary = X11PrimaryMonitor();
+    X11SendToTopLevels(WM_DISPLAYCHANGE, 24,
+                       MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+    return;
+  }
   Window w = event.xany.window;
   if (event.type == DestroyNotify) w = event.xdestroywindow.window;
   X11Window* win = X11FindWindow(w);
@@ -98,13 +101,13 @@ void Translate(XEvent& event) {
   HWND hWnd = X11ToHwnd(w);
   switch (event.type) {
     case Expose:
-      Invalidate(win);
+      X11Invalidate(win);
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
-        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) Invalidate(win);
+        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) X11Invalidate(win);
         X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }
       break;
@@ -151,6 +154,11 @@ void Translate(XEvent& event) {
 }
 
 }  // namespace
+
+void X11Invalidate(X11Window* win) {
+  win->invalid = true;
+  win->invalidatedAt = win->painted ? X11NowMs() : 0;
+}
 
 void X11ReadEvents(bool sync) {
   Display* dpy = X11Display();

@@ -41,6 +41,10 @@ bool X11Trapped(Display* dpy, F request) {
   return X11EndTrap(dpy);
 }
 
+// Takes an event that may be RandR's: true when it changed the monitors,
+// which are then read anew.
+bool X11DisplayChanged(XEvent* event);
+
 // The primary monitor in root coordinates, where screen coordinates start.
 RECT X11PrimaryMonitor();
 
@@ -99,6 +103,10 @@ HWND X11InvalidWindow(int64_t* invalidatedAt);
 void X11ResetState();
 
 // ---- x11_event.cpp: X events to messages ---------------------------------
+
+// The window needs a paint; after its first one, only once the exposures
+// have settled.
+void X11Invalidate(X11Window* win);
 
 // Reads what the server has sent, as messages. With sync, first asks the
 // server for everything it has generated so far (one round trip).

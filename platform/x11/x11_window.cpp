@@ -254,6 +254,33 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   return wasVisible;
 }
 
+// As on Windows, the window has its new size (and WM_SIZE) before this
+// returns; a top-level window's place is in screen coordinates.
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+  Window w = X11FromHwnd(hWnd);
+  X11Window* win = X11FindWindow(w);
+  if (!win) {
+    X11Trace("MoveWindow: 0x%lx is not a window of ours", w);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (win->topLevel) {
+    RECT primary = X11PrimaryMonitor();
+    X += primary.left;
+    Y += primary.top;
+  }
+  int width = std::max(1, nWidth), height = std::max(1, nHeight);
+  XMoveResizeWindow(X11Display(), w, X, Y, (unsigned)width, (unsigned)height);
+  XFlush(X11Display());
+  if (width != win->width || height != win->height) {
+    win->width = width;
+    win->height = height;
+    if (bRepaint) X11Invalidate(win);
+    X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  }
+  return TRUE;
+}
+
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

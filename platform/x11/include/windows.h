@@ -14,11 +14,13 @@
 //                owned ones, and children, also inside a foreign X window
 //                (CreateWindowExA, DestroyWindow), showing them with or
 //                without the activation (ShowWindow: SW_SHOW,
-//                SW_SHOWNOACTIVATE), default processing
+//                SW_SHOWNOACTIVATE), moving them (MoveWindow), default
+//                processing
 //                (DefWindowProcA), the client rectangle (GetClientRect) and
 //                points from one window to another (MapWindowPoints);
 //   x11_event    X events as messages: paint, size, activation, keys,
-//                buttons, pointer motion, cursor, destruction with a parent;
+//                buttons, pointer motion, cursor, destruction with a
+//                parent, monitors changed (WM_DISPLAYCHANGE);
 //   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
 //                TranslateMessage, DispatchMessageA, PostMessageA,
 //                PostQuitMessage), timers (SetTimer, KillTimer) and
@@ -226,6 +228,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WM_ACTIVATEAPP 0x001C
 #define WM_TIMECHANGE 0x001E
 #define WM_SETCURSOR 0x0020
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCACTIVATE 0x0086
@@ -315,6 +318,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
