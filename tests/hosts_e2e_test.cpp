@@ -74,6 +74,34 @@ TEST_P(SignalTest, EndsTheSaverAtOnceAndQuietly) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
+// xsecurelock's reset signal: a fresh frame at once, and it runs on.
+TEST(Hosts, ResetSignalDrawsAFreshFrameAndKeepsRunning) {
+  Xvfb x(640, 480);
+  Window host = MakeHost(x.Dpy(), 320, 240);
+  Process saver({SaverPath(), "-window-id", std::to_string(host)}, SaverEnv(x));
+  Window child = WaitForChild(x.Dpy(), host);
+  ASSERT_NE(child, 0u);
+  for (int i = 0; i < 3; ++i) {
+    // Well inside a second, so that no timer frame comes meanwhile.
+    SleepUntilFraction(200);
+    std::optional<uint32_t> before = SingleColour(Capture(x.Dpy(), child));
+    ASSERT_TRUE(before.has_value());
+    kill(saver.Pid(), SIGUSR1);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::optional<uint32_t> now = SingleColour(Capture(x.Dpy(), child));
+          return now && *now != *before;
+        },
+        500))
+        << "no fresh frame";
+    EXPECT_TRUE(saver.Running());
+  }
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), child)).digits.size(), 6u);
+  kill(saver.Pid(), SIGTERM);
+  EXPECT_EQ(saver.Wait(3000), std::optional<int>(-SIGTERM));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return std::string(sigabbrev_np(p.param));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -85,6 +87,14 @@ TEST_F(PaintTest, EveryRealExposureIsRepainted) {
     RunFor(m_hWnd, 150);
     EXPECT_EQ(s_paints, i);
   }
+}
+
+// xsecurelock's reset signal repaints the windows instead of ending us.
+TEST_F(PaintTest, ResetSignalRepaints) {
+  X11CatchResetSignal();
+  raise(SIGUSR1);
+  RunFor(m_hWnd, 200);
+  EXPECT_EQ(s_paints, 1);
 }
 
 TEST_F(PaintTest, FloodIsPaintedWhenItEndsWhileTheTimerTicks) {

@@ -29,7 +29,7 @@ struct DisplayState {
   int trapping = 0;  // depth of X11BeginTrap calls
   int trappedError = 0;
   DWORD lastError = 0;
-  int trace = -1;  // -1 until VESMOR_TRACE is read
+  int trace = -1;           // -1 until VESMOR_TRACE is read
   int randrEventBase = -1;  // -1 without RandR
 };
 DisplayState s;
@@ -122,9 +122,9 @@ Display* X11Display() {
       XSelectInput(s.display, root, StructureNotifyMask);
       int errorBase;
       if (XRRQueryExtension(s.display, &s.randrEventBase, &errorBase))
-        XRRSelectInput(s.display, root,
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
-                           RROutputChangeNotifyMask);
+        XRRSelectInput(
+            s.display, root,
+            RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
       else
         s.randrEventBase = -1;
     } else
@@ -166,8 +166,8 @@ bool X11EndTrap(Display* dpy) {
 bool X11DisplayChanged(XEvent* event) {
   bool randr = s.randrEventBase >= 0 && (event->type == s.randrEventBase + RRScreenChangeNotify ||
                                          event->type == s.randrEventBase + RRNotify);
-  bool root = event->type == ConfigureNotify &&
-              event->xconfigure.window == DefaultRootWindow(s.display);
+  bool root =
+      event->type == ConfigureNotify && event->xconfigure.window == DefaultRootWindow(s.display);
   if (!randr && !root) return false;
   XRRUpdateConfiguration(event);  // Xlib's idea of the screen's size
   std::vector<RECT> before = s.monitors;

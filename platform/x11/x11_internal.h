@@ -90,6 +90,8 @@ void X11EndWindow(Window w, bool serverGone);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
+// Every window of ours needs a paint.
+void X11InvalidateAll();
 // Whether a window of ours has the activation.
 bool X11AnyActive();
 // Sends the message to every top-level window of ours, as Windows sends
@@ -115,6 +117,9 @@ void X11ReadEvents(bool sync);
 // ---- x11_message.cpp: the queue, timers and waiting ----------------------
 
 void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// From now on SIGUSR1, which xsecurelock sends to reset its saver, repaints
+// every window (a fresh frame at once) instead of ending the program.
+void X11CatchResetSignal();
 // Drops the queued messages and timers of a window that is going.
 void X11ForgetWindow(HWND hWnd);
 void X11ResetQueue();

@@ -1,6 +1,6 @@
 // The process entry on Linux: takes the X11 saver hosts' command lines in
 // the Windows form, keeps the arguments where the Windows runtime would,
-// then starts WinMain like a Windows program.
+// takes the hosts' reset signal, then starts WinMain like a Windows program.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     if (i > 1) cmdLine += ' ';
     cmdLine += args[i];
   }
+  X11CatchResetSignal();
   static char instance;
   return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);
 }

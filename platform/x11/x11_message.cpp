@@ -7,8 +7,11 @@
 // means none for a moment (kSettleMs): a flood of them is painted once,
 // when it ends, while the timer goes on ticking. A window's first paint
 // does not wait. While it waits it also watches the wall clock: when the
-// clock is set, every top-level window gets WM_TIMECHANGE, as on Windows.
+// clock is set, every top-level window gets WM_TIMECHANGE, as on Windows;
+// and the X11 hosts' reset signal, SIGUSR1, which repaints every window.
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -39,6 +42,23 @@ struct MessageState {
   int clockFd = -1;  // reports a set wall clock; -1 until the first wait
 };
 MessageState s;
+
+// Written to by the reset signal's handler, read by the wait.
+int s_resetPipe[2] = {-1, -1};
+
+void OnResetSignal(int) {
+  int saved = errno;
+  ssize_t n = write(s_resetPipe[1], "r", 1);
+  (void)n;  // a full pipe has a reset pending already
+  errno = saved;
+}
+
+void CheckReset() {
+  char buf[64];
+  bool reset = false;
+  while (read(s_resetPipe[0], buf, sizeof buf) > 0) reset = true;
+  if (reset) X11InvalidateAll();
+}
 
 // Arms a timer on the wall clock that never falls due but is cancelled
 // whenever the clock is set; -1 where the kernel has no such timer.
@@ -98,12 +118,23 @@ void WaitForEvents(int64_t capMs) {
   XFlush(dpy);
   if (XEventsQueued(dpy, QueuedAlready)) return;
   if (s.clockFd < 0) s.clockFd = WatchClock(-1);
-  struct pollfd pfd[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {s.clockFd, POLLIN, 0}};
-  poll(pfd, s.clockFd < 0 ? 1 : 2, (int)std::min<int64_t>(timeout, 1 << 30));
-  if (s.clockFd >= 0 && pfd[1].revents) CheckClock();
+  // Unwatched descriptors are negative, which poll() skips.
+  struct pollfd pfd[3] = {
+      {ConnectionNumber(dpy), POLLIN, 0}, {s.clockFd, POLLIN, 0}, {s_resetPipe[0], POLLIN, 0}};
+  poll(pfd, 3, (int)std::min<int64_t>(timeout, 1 << 30));
+  if (pfd[1].revents) CheckClock();
+  if (pfd[2].revents) CheckReset();
 }
 
 }  // namespace
+
+void X11CatchResetSignal() {
+  if (s_resetPipe[0] >= 0 || pipe2(s_resetPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  struct sigaction sa = {};
+  sa.sa_handler = OnResetSignal;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
 
 void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg = {};

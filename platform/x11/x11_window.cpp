@@ -69,6 +69,10 @@ void X11ParentResized(Window parent, int width, int height) {
       XResizeWindow(X11Display(), w, (unsigned)std::max(1, width), (unsigned)std::max(1, height));
 }
 
+void X11InvalidateAll() {
+  for (auto& [w, win] : s.windows) X11Invalidate(&win);
+}
+
 bool X11AnyActive() {
   for (auto& [w, win] : s.windows)
     if (win.active) return true;
