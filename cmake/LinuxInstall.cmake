@@ -11,6 +11,12 @@ file(RELATIVE_PATH to_bin ${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver
 file(CREATE_LINK ${to_bin} ${dist}/vesmor SYMBOLIC)
 install(FILES ${dist}/vesmor DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 install(FILES dist/vesmor.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+# mate-screensaver (and xfce4-screensaver) list the savers they find here,
+# each naming its program by full path: the prefix is known at install time
+# only (the package's is /usr).
+install(CODE "set(LIBEXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}\")
+  configure_file(${PROJECT_SOURCE_DIR}/dist/vesmor.desktop.in ${dist}/vesmor.desktop @ONLY)")
+install(FILES ${dist}/vesmor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 
 # Manual page and changelog compressed as Debian ships them (no name or time
 # in the gzip header, so the package is the same at every build).
@@ -40,7 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vesmor.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xsecurelock")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "seven-segment clock screen saver
 vesmor shows the local time, hours, minutes and seconds in 24-hour form,
 as six large seven-segment digits drawn with OpenGL, in a new random
@@ -48,7 +54,8 @@ colour every second, with one line of credit text near the top. The shown
 second changes with the wall clock's.
 
 It runs under xscreensaver (as a GL hack, also in the settings program's
-preview) and xsecurelock, and by hand as a full-screen saver.")
+preview), mate-screensaver and xsecurelock, and by hand as a full-screen
+saver.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

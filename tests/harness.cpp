@@ -299,6 +299,17 @@ std::string Process::Stderr() const {
   return ss.str();
 }
 
+TempDir::TempDir() {
+  char path[] = "/tmp/vesmor-test-XXXXXX";
+  if (!mkdtemp(path)) throw std::runtime_error("no temporary folder");
+  m_path = path;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
 std::vector<std::string> BaseEnv() {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})

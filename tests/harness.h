@@ -110,6 +110,20 @@ class Process {
   std::string m_errPath;
 };
 
+// A folder of the test's own under /tmp, gone with the object, whatever is
+// in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
 // PATH, and the sanitizers' options of this process, which the saver under
 // test needs as much as the test does.
 std::vector<std::string> BaseEnv();

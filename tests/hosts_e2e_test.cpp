@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -148,18 +150,54 @@ TEST(Hosts, ClockFollowsTheHostWindowsSize) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-// ---- the real xscreensaver daemon --------------------------------------
+// ---- the real saver hosts -----------------------------------------------
 
-// xscreensaver will not run savers as root: as root, the daemon runs as an
-// unprivileged account made for the tests.
-const char kUser[] = "vesmortest";
+// The hosts will not run savers as root: as root, they run as nobody, with
+// a home of the test's own that holds the program as "vesmor". Nothing is
+// left behind: no account is made, and the home goes with the test.
+const char kUser[] = "nobody";
 
-bool EnsureUser() {
-  if (getuid() != 0 || getpwnam(kUser)) return true;
-  std::string cmd = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                    kUser + " >/dev/null 2>&1";
-  return system(cmd.c_str()) == 0 && getpwnam(kUser);
+// This process's children.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> pids;
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid; in >> pid;) pids.push_back(pid);
+  return pids;
 }
+
+class HostHome {
+ public:
+  HostHome() : m_bin(m_dir.Path() + "/bin"), m_exe(m_bin + "/vesmor") {
+    // Processes the hosts leave orphaned come to this process, which ends
+    // them with the test.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    mkdir(m_bin.c_str(), 0755);
+    std::filesystem::copy_file(SaverPath(), m_exe);
+    chmod(m_exe.c_str(), 0755);
+    chmod(m_dir.Path().c_str(), 0755);
+  }
+  ~HostHome() {
+    // Those still running, then every ended one.
+    for (pid_t pid : Children()) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+  const std::string& Path() const { return m_dir.Path(); }
+  const std::string& Bin() const { return m_bin; }
+  const std::string& Exe() const { return m_exe; }
+  // Hands the home to the account the hosts run as.
+  void GiveAway() const {
+    if (getuid() != 0) return;
+    struct passwd* pw = getpwnam(kUser);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
+      if (lchown(entry.path().c_str(), pw->pw_uid, pw->pw_gid) != 0) ADD_FAILURE();
+    if (chown(Path().c_str(), pw->pw_uid, pw->pw_gid) != 0) ADD_FAILURE();
+  }
+
+ private:
+  TempDir m_dir;
+  std::string m_bin, m_exe;
+};
 
 std::vector<std::string> AsUser(std::vector<std::string> argv) {
   if (getuid() != 0) return argv;
@@ -168,50 +206,53 @@ std::vector<std::string> AsUser(std::vector<std::string> argv) {
   return argv;
 }
 
-// The pids whose program is the given file.
+// The living processes (not the ended ones waiting for their parent) that
+// run the given program file, by whatever path they started it.
 std::vector<pid_t> Running(const std::string& exe) {
   std::vector<pid_t> pids;
+  struct stat want;
+  if (stat(exe.c_str(), &want) != 0) return pids;
   DIR* proc = opendir("/proc");
   if (!proc) return pids;
   while (struct dirent* e = readdir(proc)) {
     pid_t pid = (pid_t)atoi(e->d_name);
-    if (pid <= 0) continue;
-    char target[4096];
-    ssize_t n =
-        readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, (size_t)n) == exe) pids.push_back(pid);
+    struct stat got;
+    if (pid > 0 && stat(("/proc/" + std::string(e->d_name) + "/exe").c_str(), &got) == 0 &&
+        got.st_dev == want.st_dev && got.st_ino == want.st_ino)
+      pids.push_back(pid);
   }
   closedir(proc);
   return pids;
 }
 
+// The time read off the whole screen: the host's window covers it and the
+// clock fills that window.
+bool ScreenShowsTheTime(Display* dpy, std::string* shown) {
+  return WaitFor(
+      [&] {
+        *shown = DecodeFace(Capture(dpy, DefaultRootWindow(dpy))).digits;
+        return ShowsRecentTime(*shown);
+      },
+      15000);
+}
+
 TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
   ASSERT_EQ(access("/usr/bin/xscreensaver", X_OK), 0) << "xscreensaver is not installed";
-  ASSERT_TRUE(EnsureUser());
-  // A home and a hack folder the daemon's account can read.
-  char dir[] = "/tmp/vesmor-xss-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string home = dir, bin = home + "/bin", exe = bin + "/vesmor";
-  mkdir(bin.c_str(), 0755);
-  ASSERT_EQ(system(("cp " + SaverPath() + " " + exe).c_str()), 0);
-  std::ofstream(home + "/.xscreensaver") << "mode: one\n"
-                                            "selected: 0\n"
-                                            "lock: False\n"
-                                            "fade: False\n"
-                                            "unfade: False\n"
-                                            "splash: False\n"
-                                            "timeout: 1:00:00\n"
-                                            "programs: GL: vesmor --root \\n\n";
-  chmod(dir, 0755);
-  if (getuid() == 0) {
-    struct passwd* pw = getpwnam(kUser);
-    ASSERT_EQ(chown(dir, pw->pw_uid, pw->pw_gid), 0);
-    ASSERT_EQ(chown((home + "/.xscreensaver").c_str(), pw->pw_uid, pw->pw_gid), 0);
-  }
+  HostHome home;
+  std::ofstream(home.Path() + "/.xscreensaver") << "mode: one\n"
+                                                   "selected: 0\n"
+                                                   "lock: False\n"
+                                                   "fade: False\n"
+                                                   "unfade: False\n"
+                                                   "splash: False\n"
+                                                   "timeout: 1:00:00\n"
+                                                   "programs: GL: vesmor --root \\n\n";
+  home.GiveAway();
 
   Xvfb x(640, 480);
-  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home, "TZ=UTC",
-                                  "PATH=" + bin + ":/usr/bin:/bin", "USER=" + std::string(kUser)};
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "TZ=UTC",
+                                  "PATH=" + home.Bin() + ":/usr/bin:/bin",
+                                  "USER=" + std::string(kUser)};
   Process daemon(AsUser({"/usr/bin/xscreensaver", "-no-splash", "-verbose"}), env);
   auto command = [&](const char* verb) {
     Process c(AsUser({"/usr/bin/xscreensaver-command", verb}), env);
@@ -221,25 +262,128 @@ TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
       << daemon.Stderr();
   ASSERT_EQ(command("-activate"), std::optional<int>(0));
 
-  // The time, read off the whole screen: xscreensaver's window covers it and
-  // the clock fills that window.
   std::string shown;
-  bool clock = WaitFor(
-      [&] {
-        shown = DecodeFace(Capture(x.Dpy(), DefaultRootWindow(x.Dpy()))).digits;
-        return shown == DigitsNow() || shown == DigitsNow(-1);
-      },
-      15000);
-  EXPECT_TRUE(clock) << "shows " << shown << "; " << daemon.Stderr();
-  EXPECT_FALSE(Running(exe).empty());
+  EXPECT_TRUE(ScreenShowsTheTime(x.Dpy(), &shown)) << "shows " << shown << "; " << daemon.Stderr();
+  EXPECT_FALSE(Running(home.Exe()).empty());
 
   ASSERT_EQ(command("-deactivate"), std::optional<int>(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_TRUE(Running(exe).empty()) << "vesmor still runs 1 s after -deactivate";
-
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
+      << "vesmor still runs 1 s after -deactivate";
   command("-exit");
   daemon.Wait(5000);
-  std::filesystem::remove_all(home);
+}
+
+// mate-screensaver lists savers from the desktop entries its menu takes,
+// and runs only programs in the saver folder it knows; the package's entry
+// names /usr/libexec/xscreensaver/vesmor. The daemon runs in a mount
+// namespace of its own in which our program stands there, so that nothing
+// is installed on the machine.
+TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, for the daemon's mount namespace";
+  ASSERT_EQ(access("/usr/bin/mate-screensaver", X_OK), 0) << "mate-screensaver is not installed";
+  HostHome home;
+  std::string apps = home.Path() + "/share/applications/screensavers";
+  std::filesystem::create_directories(apps);
+  // The package's entry, as the install writes it for the prefix /usr.
+  {
+    std::ifstream in(std::string(VESMOR_SOURCE_DIR) + "/dist/vesmor.desktop.in");
+    std::ofstream out(apps + "/vesmor.desktop");
+    for (std::string line; std::getline(in, line);) {
+      for (size_t at; (at = line.find("@LIBEXEC@")) != std::string::npos;)
+        line.replace(at, 9, "/usr/libexec");
+      out << line << "\n";
+    }
+  }
+  home.GiveAway();
+
+  Xvfb x(640, 480);
+  std::string bus = home.Path() + "/bus";
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(),
+                                  "HOME=" + home.Path(),
+                                  "TZ=UTC",
+                                  "PATH=/usr/bin:/bin",
+                                  "XDG_CURRENT_DESKTOP=MATE",
+                                  "XDG_DATA_DIRS=" + home.Path() + "/share:/usr/share",
+                                  "XDG_CONFIG_HOME=" + home.Path() + "/config",
+                                  "GSETTINGS_BACKEND=keyfile",
+                                  "NO_AT_BRIDGE=1",  // no accessibility bus to start
+                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus};
+  Process dbus(
+      AsUser({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}), env);
+  ASSERT_TRUE(WaitFor([&] { return access(bus.c_str(), F_OK) == 0; }, 10000));
+  auto run = [&](std::vector<std::string> argv) {
+    Process p(AsUser(argv), env);
+    return p.Wait(10000);
+  };
+  for (auto [key, value] :
+       {std::pair{"mode", "single"}, std::pair{"themes", "['screensavers-vesmor']"},
+        std::pair{"lock-enabled", "false"}})
+    ASSERT_EQ(run({"/usr/bin/gsettings", "set", "org.mate.screensaver", key, value}),
+              std::optional<int>(0));
+
+  std::string libexec = "/usr/libexec/xscreensaver";
+  std::vector<std::string> daemonArgs = {"/usr/bin/unshare",
+                                         "--mount",
+                                         "--propagation",
+                                         "private",
+                                         "--",
+                                         "/bin/sh",
+                                         "-c",
+                                         "mkdir -p " + libexec + " && mount --bind " + home.Bin() +
+                                             " " + libexec + " && exec /usr/sbin/runuser -p -u " +
+                                             kUser + " -- /usr/bin/mate-screensaver --no-daemon"};
+  Process daemon(daemonArgs, env);
+  auto command = [&](const char* verb) { return run({"/usr/bin/mate-screensaver-command", verb}); };
+  ASSERT_TRUE(WaitFor([&] { return command("--query") == std::optional<int>(0); }, 15000))
+      << daemon.Stderr();
+  ASSERT_EQ(command("--activate"), std::optional<int>(0));
+
+  std::string shown;
+  EXPECT_TRUE(ScreenShowsTheTime(x.Dpy(), &shown)) << "shows " << shown << "; " << daemon.Stderr();
+  EXPECT_FALSE(Running(home.Exe()).empty()) << "vesmor is not running";
+
+  ASSERT_EQ(command("--deactivate"), std::optional<int>(0));
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
+      << "vesmor still runs 1 s after --deactivate";
+  run({"/usr/bin/mate-screensaver-command", "--exit"});
+  daemon.Wait(5000);
+}
+
+// xsecurelock runs the saver as "vesmor -root" in its window, named in
+// $XSCREENSAVER_WINDOW, and resets it with SIGUSR1 when its password
+// prompt closes.
+TEST(Xsecurelock, ShowsTheClockBehindTheLockResetsAndStops) {
+  ASSERT_EQ(access("/usr/bin/xsecurelock", X_OK), 0) << "xsecurelock is not installed";
+  HostHome home;
+  home.GiveAway();
+  Xvfb x(640, 480);
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "TZ=UTC",
+                                  "PATH=/usr/bin:/bin", "XSECURELOCK_SAVER=" + home.Exe()};
+  Process lock(AsUser({"/usr/bin/xsecurelock"}), env);
+
+  std::string shown;
+  ASSERT_TRUE(ScreenShowsTheTime(x.Dpy(), &shown)) << "shows " << shown << "; " << lock.Stderr();
+  std::vector<pid_t> savers = Running(home.Exe());
+  ASSERT_EQ(savers.size(), 1u);
+
+  // The reset: the same process draws a fresh frame at once.
+  SleepUntilFraction(200);
+  std::optional<uint32_t> before = SingleColour(Capture(x.Dpy(), DefaultRootWindow(x.Dpy())));
+  ASSERT_TRUE(before.has_value());
+  kill(savers[0], SIGUSR1);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::optional<uint32_t> now = SingleColour(Capture(x.Dpy(), DefaultRootWindow(x.Dpy())));
+        return now && *now != *before;
+      },
+      500))
+      << "no fresh frame after the reset";
+  EXPECT_EQ(Running(home.Exe()), savers) << "the reset ended it";
+
+  kill(lock.Pid(), SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
+      << "vesmor still runs 1 s after xsecurelock ended";
+  lock.Wait(5000);
 }
 
 }  // namespace

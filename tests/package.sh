@@ -11,6 +11,7 @@ echo "built $(basename "$deb")"
 
 expected="./usr/bin/vesmor.scr
 ./usr/libexec/xscreensaver/vesmor -> ../../bin/vesmor.scr
+./usr/share/applications/screensavers/vesmor.desktop
 ./usr/share/doc/vesmor/changelog.Debian.gz
 ./usr/share/doc/vesmor/copyright
 ./usr/share/lintian/overrides/vesmor
@@ -31,14 +32,23 @@ if [ -n "$bad" ]; then echo "wrong owner or permissions:"; echo "$bad"; exit 1; 
 
 dpkg-deb -f "$deb" Depends Suggests Section
 dpkg-deb -f "$deb" Depends | grep -q libx11 || { echo "Depends lacks libX11"; exit 1; }
-[ "$(dpkg-deb -f "$deb" Suggests)" = "xscreensaver | xsecurelock" ]
+[ "$(dpkg-deb -f "$deb" Suggests)" = "xscreensaver | mate-screensaver | xsecurelock" ]
 [ "$(dpkg-deb -f "$deb" Section)" = "x11" ]
 
 # The program in the package is stripped.
 dpkg-deb -x "$deb" "$out/root"
 file "$out/root/usr/bin/vesmor.scr" | grep -q ", stripped" || { echo "not stripped"; exit 1; }
-# The saver's description is well-formed XML.
+# The saver's description is well-formed XML; its desktop entry, which
+# mate-screensaver lists, is valid (a hint that it has no main category is
+# right: it belongs in no application menu).
 xmllint --noout "$out/root/usr/share/xscreensaver/config/vesmor.xml"
+desktop=$out/root/usr/share/applications/screensavers/vesmor.desktop
+validation=$(desktop-file-validate "$desktop") || { echo "$validation"; exit 1; }
+if echo "$validation" | grep -E "error|warning"; then exit 1; fi
+grep -qx "Exec=/usr/libexec/xscreensaver/vesmor --root" "$desktop"
+grep -qx "Categories=Screensaver;" "$desktop"
 
-lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+# lintian's own files go with the rest.
+mkdir "$out/tmp"
+TMPDIR=$out/tmp lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "lintian: no error and no warning"

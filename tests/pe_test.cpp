@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+
+#include "harness.h"
 #include <vector>
 
 namespace {
@@ -209,7 +211,8 @@ TEST(WindowsBuild, CarriesTitleIconVersionAndDpiAwareManifest) {
 }
 
 TEST(Icon, GeneratorWritesTheCommittedIcon) {
-  std::string out = ::testing::TempDir() + "/vesmor-icon.ico";
+  harness::TempDir dir;
+  std::string out = dir.Path() + "/vesmor.ico";
   ASSERT_EQ(system((std::string(VESMOR_MKICON) + " " + out).c_str()), 0);
   auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -174,7 +174,9 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
 
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   Xvfb x(kWidth, kHeight);
-  Process wm({"/usr/bin/openbox"}, {"DISPLAY=" + x.Name(), "HOME=/tmp", "PATH=/usr/bin:/bin"});
+  TempDir home;  // for what openbox keeps
+  Process wm({"/usr/bin/openbox"},
+             {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "PATH=/usr/bin:/bin"});
   Atom check = XInternAtom(x.Dpy(), "_NET_SUPPORTING_WM_CHECK", False);
   ASSERT_TRUE(WaitFor(
       [&] {

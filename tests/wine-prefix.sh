@@ -15,6 +15,17 @@ case $1 in
     ;;
   remove)
     "$server" -k 2>/dev/null || true
+    "$server" -w 2>/dev/null || true
+    # The server's folder for this prefix, named after the prefix's device
+    # and inode, in a /tmp/wine-* folder of Wine's making.
+    if [ -d "$dir" ]; then
+      name=$(printf 'server-%x-%x' "$(stat -c %d "$dir")" "$(stat -c %i "$dir")")
+      for found in /tmp/wine-*/"$name"; do
+        [ -d "$found" ] || continue
+        rm -rf "$found"
+        rmdir "$(dirname "$found")" 2>/dev/null || true
+      done
+    fi
     rm -rf "$dir"
     ;;
 esac
