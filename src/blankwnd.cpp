@@ -4,6 +4,16 @@
 
 #include <cstring>
 
+BEGIN_MESSAGE_MAP(CBlankWnd, CWnd)
+ON_WM_SETCURSOR()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+END_MESSAGE_MAP()
+
 CBlankWnd::CBlankWnd(HWND hWndClock) : m_hWndClock(hWndClock) {}
 
 BOOL CBlankWnd::Create(const RECT& rect) {
@@ -28,27 +38,33 @@ BOOL CBlankWnd::Create(const RECT& rect) {
 
 void CBlankWnd::PostNcDestroy() { delete this; }
 
-LRESULT CBlankWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SETCURSOR:
-      ::SetCursor(nullptr);
-      return TRUE;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      // In the clock window's coordinates, so that a pointer that comes to
-      // rest here and one that moves on are told apart as over the clock.
-      POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
-      ::MapWindowPoints(m_hWnd, m_hWndClock, &pt, 1);
-      ::PostMessageA(m_hWndClock, message, wParam, MAKELPARAM(pt.x, pt.y));
-      return 0;
-    }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      ::PostMessageA(m_hWndClock, message, wParam, lParam);
-      return 0;
-    default:
-      return CWnd::WindowProc(message, wParam, lParam);
-  }
+BOOL CBlankWnd::OnSetCursor(CWnd*, UINT, UINT) {
+  ::SetCursor(nullptr);
+  return TRUE;
+}
+
+void CBlankWnd::PassPointer(UINT message, UINT nFlags, CPoint point) {
+  ::MapWindowPoints(m_hWnd, m_hWndClock, &point, 1);
+  ::PostMessageA(m_hWndClock, message, nFlags, MAKELPARAM(point.x, point.y));
+}
+
+void CBlankWnd::PassKey(UINT message, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  ::PostMessageA(m_hWndClock, message, nChar, MAKELPARAM(nRepCnt, nFlags));
+}
+
+void CBlankWnd::OnMouseMove(UINT nFlags, CPoint point) { PassPointer(WM_MOUSEMOVE, nFlags, point); }
+void CBlankWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+  PassPointer(WM_LBUTTONDOWN, nFlags, point);
+}
+void CBlankWnd::OnMButtonDown(UINT nFlags, CPoint point) {
+  PassPointer(WM_MBUTTONDOWN, nFlags, point);
+}
+void CBlankWnd::OnRButtonDown(UINT nFlags, CPoint point) {
+  PassPointer(WM_RBUTTONDOWN, nFlags, point);
+}
+void CBlankWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  PassKey(WM_KEYDOWN, nChar, nRepCnt, nFlags);
+}
+void CBlankWnd::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  PassKey(WM_SYSKEYDOWN, nChar, nRepCnt, nFlags);
 }

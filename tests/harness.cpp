@@ -5,11 +5,11 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -375,53 +375,19 @@ Image Capture(Display* dpy, Window w) {
 }
 
 bool Image::WritePng(const std::string& path) const {
-  std::vector<unsigned char> raw;
-  raw.reserve((size_t)height * (width * 3 + 1));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = At(x, y);
-      raw.push_back((unsigned char)(p >> 16));
-      raw.push_back((unsigned char)(p >> 8));
-      raw.push_back((unsigned char)p);
-    }
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)width;
+  image.height = (png_uint_32)height;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb;
+  rgb.reserve((size_t)width * height * 3);
+  for (uint32_t p : pixels) {
+    rgb.push_back((png_byte)(p >> 16));
+    rgb.push_back((png_byte)(p >> 8));
+    rgb.push_back((png_byte)p);
   }
-  uLongf zlen = compressBound(raw.size());
-  std::vector<unsigned char> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), raw.size(), 6) != Z_OK) return false;
-  z.resize(zlen);
-  std::ofstream out(path, std::ios::binary);
-  auto be32 = [&](uint32_t v) {
-    unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
-                          (unsigned char)(v >> 8), (unsigned char)v};
-    out.write((const char*)b, 4);
-  };
-  auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
-    be32((uint32_t)data.size());
-    uLong crc = crc32(0, (const Bytef*)type, 4);
-    if (!data.empty()) crc = crc32(crc, data.data(), (uInt)data.size());
-    out.write(type, 4);
-    out.write((const char*)data.data(), (std::streamsize)data.size());
-    be32((uint32_t)crc);
-  };
-  out.write("\x89PNG\r\n\x1a\n", 8);
-  std::vector<unsigned char> ihdr = {(unsigned char)(width >> 24),
-                                     (unsigned char)(width >> 16),
-                                     (unsigned char)(width >> 8),
-                                     (unsigned char)width,
-                                     (unsigned char)(height >> 24),
-                                     (unsigned char)(height >> 16),
-                                     (unsigned char)(height >> 8),
-                                     (unsigned char)height,
-                                     8,
-                                     2,
-                                     0,
-                                     0,
-                                     0};
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  return (bool)out;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 std::vector<Window> Children(Display* dpy, Window parent) {

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "harness.h"
 #include <vector>
+#include "harness.h"
 
 namespace {
 

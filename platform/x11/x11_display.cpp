@@ -26,7 +26,8 @@ struct DisplayState {
   bool tried = false;
   std::vector<RECT> monitors;  // in root coordinates
   size_t primaryIndex = 0;
-  int trapping = 0;  // depth of X11BeginTrap calls
+  int trapping = 0;              // depth of X11BeginTrap calls
+  unsigned long trapSerial = 0;  // the outermost trapped call's first request
   int trappedError = 0;
   DWORD lastError = 0;
   int trace = -1;           // -1 until VESMOR_TRACE is read
@@ -45,7 +46,9 @@ bool Tracing() {
 // X errors are expected inside trapped calls (a foreign window may vanish at
 // any time); elsewhere they are bugs of ours, shown only when tracing.
 int OnXError(Display* dpy, XErrorEvent* event) {
-  if (s.trapping) {
+  // Requests are numbered in order: an error of a request from the trapped
+  // call's first one on is that call's.
+  if (s.trapping && event->serial >= s.trapSerial) {
     s.trappedError = event->error_code;
     return 0;
   }
@@ -152,15 +155,15 @@ bool X11ConnectionHungUp() {
 
 void X11BeginTrap(Display* dpy) {
   if (s.trapping++ == 0) {
-    XSync(dpy, False);  // errors of earlier requests are not this call's
+    s.trapSerial = NextRequest(dpy);
     s.trappedError = 0;
   }
 }
 
 bool X11EndTrap(Display* dpy) {
-  XSync(dpy, False);
+  XSync(dpy, False);  // the one round trip: every error of the call is in
   --s.trapping;
-  return s.trappedError != 0;
+  return s.trappedError == 0;
 }
 
 bool X11DisplayChanged(XEvent* event) {

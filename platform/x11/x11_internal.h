@@ -30,8 +30,9 @@ void X11Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool X11ConnectionHungUp();
 
 // Runs requests whose errors the caller expects (a foreign window may go at
-// any time) and reports whether the server refused any of them. Errors
-// outside such a call are traced.
+// any time): true when the server accepted them all. One round trip: errors
+// are told apart by the requests' serial numbers. Errors outside such a
+// call are traced.
 void X11BeginTrap(Display* dpy);
 bool X11EndTrap(Display* dpy);
 template <typename F>

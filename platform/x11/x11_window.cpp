@@ -112,6 +112,89 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   return (ATOM)(0xC000 + s.classes.size());
 }
 
+namespace {
+
+// Where a new window goes: a child in its parent, any window on the display
+// (a host's too, which it then watches and fills); a top-level window on the
+// root, owned by a window of ours if it names one. Reads the parent once;
+// false when it is no window.
+bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
+                XWindowAttributes* parentAttrs) {
+  Window parent = X11FromHwnd(hWndParent);
+  if (!child) {
+    if (hWndParent && !X11FindWindow(parent)) {
+      X11Trace("CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
+      return false;
+    }
+    win->owner = parent;
+    win->parent = DefaultRootWindow(dpy);
+    XGetWindowAttributes(dpy, win->parent, parentAttrs);
+    return true;
+  }
+  win->parent = parent;
+  // X11 hosts resize the windows they lend (a settings dialog's preview
+  // pane, a change of monitors): watched from before its size is read, a
+  // host's window cannot change size unseen.
+  win->followsParent = parent && !X11FindWindow(parent);
+  if (!parent || !X11Trapped(dpy, [&] {
+        if (win->followsParent) XSelectInput(dpy, parent, StructureNotifyMask);
+        XGetWindowAttributes(dpy, parent, parentAttrs);
+      })) {
+    X11Trace("CreateWindowEx: the parent 0x%lx is not a window", parent);
+    return false;
+  }
+  return true;
+}
+
+// The X window for the state: the GL visual where there is one, a
+// background only where something must show before the first frame, input
+// for top-level windows only (a preview leaves it to its host), and no
+// window manager's hand on a topmost one. 0 when the parent went meanwhile.
+Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
+                     X11Window* win) {
+  win->glVisual = X11ChooseGLVisual(dpy, screen, &win->visual);
+  if (!win->glVisual) {
+    win->visual.visual = DefaultVisual(dpy, screen);
+    win->visual.depth = DefaultDepth(dpy, screen);
+  }
+  XSetWindowAttributes attrs = {};
+  unsigned long mask = CWBorderPixel | CWBackPixmap | CWEventMask | CWColormap;
+  // A colormap of the window's own visual and a border pixel let a child
+  // have another depth than a foreign parent.
+  win->colormap = XCreateColormap(dpy, RootWindow(dpy, screen), win->visual.visual, AllocNone);
+  attrs.colormap = win->colormap;
+  attrs.border_pixel = 0;
+  if (win->glVisual && !cls.hbrBackground) {
+    attrs.background_pixmap = None;  // the frame covers every pixel
+  } else {
+    // Black (the one brush there is), not whatever was under the window;
+    // also when OpenGL will draw nothing.
+    mask = (mask & ~CWBackPixmap) | CWBackPixel;
+    attrs.background_pixel = win->glVisual ? 0 : BlackPixel(dpy, screen);
+  }
+  attrs.event_mask = ExposureMask | StructureNotifyMask;
+  if (win->topLevel) {
+    attrs.event_mask |=
+        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | FocusChangeMask;
+    if (dwExStyle & WS_EX_TOPMOST) {
+      attrs.override_redirect = True;
+      mask |= CWOverrideRedirect;
+    }
+  }
+  Window w = 0;
+  if (!X11Trapped(dpy, [&] {
+        w = XCreateWindow(dpy, win->parent, x, y, (unsigned)win->width, (unsigned)win->height, 0,
+                          win->visual.depth, InputOutput, win->visual.visual, mask, &attrs);
+      })) {
+    X11Trace("CreateWindowEx: the parent 0x%lx went away", win->parent);
+    XFreeColormap(dpy, win->colormap);
+    return 0;
+  }
+  return w;
+}
+
+}  // namespace
+
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam) {
@@ -122,106 +205,43 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
-  bool child = (dwStyle & WS_CHILD) != 0;
-  Window parent = X11FromHwnd(hWndParent);
-  XWindowAttributes parentAttrs;
-  if (child) {
-    // The parent may be any window on the display, ours or a host's.
-    if (!parent || X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, parent, &parentAttrs); })) {
-      X11Trace("CreateWindowEx: the parent 0x%lx is not a window", parent);
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-  } else {
-    // A top-level window with a "parent" is owned by it: ours only.
-    if (hWndParent && !X11FindWindow(parent)) {
-      X11Trace("CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    parent = DefaultRootWindow(dpy);
-    XGetWindowAttributes(dpy, parent, &parentAttrs);
-    // Screen coordinates start at the primary monitor's corner.
-    RECT primary = X11PrimaryMonitor();
-    X += primary.left;
-    Y += primary.top;
-  }
-  int screen = XScreenNumberOfScreen(parentAttrs.screen);
-  Window root = RootWindow(dpy, screen);
 
   X11Window win = {};
   win.proc = cls->second.lpfnWndProc;
   win.classStyle = cls->second.style;
-  win.topLevel = !child;
-  win.topmost = !child && (dwExStyle & WS_EX_TOPMOST) != 0;
-  win.owner = child ? 0 : X11FromHwnd(hWndParent);
-  win.parent = parent;
-  // X11 hosts resize the windows they lend (a settings dialog's preview
-  // pane, a change of monitors); a child of a host's window follows.
-  win.followsParent = child && !X11FindWindow(parent);
-  win.width = std::max(1, nWidth);
-  win.height = std::max(1, nHeight);
-  win.glVisual = X11ChooseGLVisual(dpy, screen, &win.visual);
-  if (!win.glVisual) {
-    win.visual.visual = DefaultVisual(dpy, screen);
-    win.visual.depth = DefaultDepth(dpy, screen);
+  win.topLevel = (dwStyle & WS_CHILD) == 0;
+  win.topmost = win.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
+  XWindowAttributes parentAttrs;
+  if (!FindParent(dpy, !win.topLevel, hWndParent, &win, &parentAttrs)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
   }
-
-  XSetWindowAttributes attrs = {};
-  unsigned long mask = CWBorderPixel | CWBackPixmap | CWEventMask | CWColormap;
-  // A colormap of the window's own visual and a border pixel let a child
-  // have another depth than a foreign parent.
-  win.colormap = XCreateColormap(dpy, root, win.visual.visual, AllocNone);
-  attrs.colormap = win.colormap;
-  attrs.border_pixel = 0;
-  if (win.glVisual && !cls->second.hbrBackground) {
-    attrs.background_pixmap = None;  // the frame covers every pixel
-  } else {
-    // Black (the one brush there is), not whatever was under the window;
-    // also when OpenGL will draw nothing.
-    mask = (mask & ~CWBackPixmap) | CWBackPixel;
-    attrs.background_pixel = win.glVisual ? 0 : BlackPixel(dpy, screen);
+  // A window in a host's fills it, at the size the host has now.
+  win.width = std::max(1, win.followsParent ? parentAttrs.width : nWidth);
+  win.height = std::max(1, win.followsParent ? parentAttrs.height : nHeight);
+  int x = X, y = Y;
+  if (win.topLevel) {
+    // Screen coordinates start at the primary monitor's corner.
+    RECT primary = X11PrimaryMonitor();
+    x += primary.left;
+    y += primary.top;
   }
-  attrs.event_mask = ExposureMask | StructureNotifyMask;
-  if (!child) {
-    // Only top-level windows take input: a preview leaves it to its host.
-    attrs.event_mask |=
-        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | FocusChangeMask;
-    if (dwExStyle & WS_EX_TOPMOST) {
-      attrs.override_redirect = True;
-      mask |= CWOverrideRedirect;
-    }
-  }
-  Window w = 0;
-  if (X11Trapped(dpy, [&] {
-        w = XCreateWindow(dpy, parent, X, Y, (unsigned)win.width, (unsigned)win.height, 0,
-                          win.visual.depth, InputOutput, win.visual.visual, mask, &attrs);
-      })) {
-    // The parent went away meanwhile.
-    X11Trace("CreateWindowEx: the parent 0x%lx went away", parent);
-    XFreeColormap(dpy, win.colormap);
+  Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls->second, dwExStyle,
+                           x, y, &win);
+  if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   s.windows[w] = win;
   HWND hWnd = X11ToHwnd(w);
-  if (win.followsParent) {
-    // Watch the host's window; a size it took meanwhile counts too.
-    XWindowAttributes now;
-    if (!X11Trapped(dpy, [&] {
-          XSelectInput(dpy, parent, StructureNotifyMask);
-          XGetWindowAttributes(dpy, parent, &now);
-        }))
-      X11ParentResized(parent, now.width, now.height);
-  }
 
   CREATESTRUCTA cs = {};
   cs.lpCreateParams = lpParam;
   cs.hInstance = hInstance;
   cs.hMenu = hMenu;
   cs.hwndParent = hWndParent;
-  cs.cx = nWidth;
-  cs.cy = nHeight;
+  cs.cx = win.width;
+  cs.cy = win.height;
   cs.x = X;
   cs.y = Y;
   cs.style = (LONG)dwStyle;
@@ -325,7 +345,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     return TRUE;
   }
   XWindowAttributes attrs;
-  if (X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
+  if (!X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
     X11Trace("GetClientRect: 0x%lx is not a window", X11FromHwnd(hWnd));
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -341,7 +361,7 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
   Window from = hWndFrom ? X11FromHwnd(hWndFrom) : root, to = hWndTo ? X11FromHwnd(hWndTo) : root;
   int dx = 0, dy = 0;
   Window child;
-  if (X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
+  if (!X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
