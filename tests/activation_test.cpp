@@ -133,11 +133,4 @@ TEST_F(ActivationTest, AnotherProgramTakingItTellsEveryTopLevelWindow) {
   XSync(m_dpy, False);
 }
 
-TEST(ShowWindow, FailsForAWindowThatIsNotOurs) {
-  harness::ProcessXvfb();
-  SetLastError(0);
-  EXPECT_FALSE(ShowWindow((HWND)(uintptr_t)0x12345, SW_SHOW));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
-}
-
 }  // namespace

@@ -109,6 +109,17 @@ void X11Trace(const char* format, ...) {
   fprintf(stderr, "vesmor: %s\n", line);
 }
 
+void X11Fail(DWORD error, const char* format, ...) {
+  s.lastError = error;
+  if (!Tracing()) return;
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  X11Trace("%s", line);
+}
+
 Display* X11Display() {
   if (!s.tried) {
     s.tried = true;
@@ -212,7 +223,11 @@ int WINAPI GetSystemMetrics(int nIndex) {
 
 // A monitor's handle is its place in the list, plus one.
 BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM dwData) {
-  if (!X11Display() || !lpfnEnum) return FALSE;
+  if (!X11Display() || !lpfnEnum) {
+    X11Fail(ERROR_INVALID_PARAMETER, "EnumDisplayMonitors: %s",
+            lpfnEnum ? "no display" : "no callback");
+    return FALSE;
+  }
   for (size_t i = 0; i < s.monitors.size(); ++i) {
     MONITORINFO mi = {};
     mi.cbSize = sizeof mi;
@@ -225,7 +240,10 @@ BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM d
 // In virtual-screen coordinates: the primary monitor's corner is (0, 0).
 BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   size_t i = (size_t)(uintptr_t)hMonitor;
-  if (!lpmi || i == 0 || i > s.monitors.size()) return FALSE;
+  if (!lpmi || i == 0 || i > s.monitors.size()) {
+    X11Fail(ERROR_INVALID_MONITOR_HANDLE, "GetMonitorInfo: no monitor %zu", i);
+    return FALSE;
+  }
   RECT m = s.monitors[i - 1], primary = X11PrimaryMonitor();
   lpmi->rcMonitor = RECT{m.left - primary.left, m.top - primary.top, m.right - primary.left,
                          m.bottom - primary.top};

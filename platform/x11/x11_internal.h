@@ -23,6 +23,10 @@ Display* X11Display();
 // silent, so this is the one way to see why something did not work.
 void X11Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How every call of the subset fails: it sets the last error and says why
+// through the trace; the caller then returns its failure value.
+void X11Fail(DWORD error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Ends the program as a lost connection does (exit code 1, so that a host
 // can tell), saying so when tracing; safe to call from a signal handler.
 [[noreturn]] void X11ConnectionLost();

@@ -206,7 +206,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "PostMessage: 0x%lx is not a window of ours",
+            X11FromHwnd(hWnd));
     return FALSE;
   }
   X11Post(hWnd, Msg, wParam, lParam);
@@ -220,8 +221,8 @@ void WINAPI PostQuitMessage(int nExitCode) {
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    X11Trace("SetTimer: 0x%lx is not a window of ours", X11FromHwnd(hWnd));
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "SetTimer: 0x%lx is not a window of ours",
+            X11FromHwnd(hWnd));
     return 0;
   }
   // As on Windows, a shorter period is raised to the minimum.

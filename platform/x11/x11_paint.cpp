@@ -22,7 +22,11 @@ void X11SetCursorWindow(HWND hWnd) { s.cursorWindow = hWnd; }
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
   *lpPaint = PAINTSTRUCT{};
-  if (!win) return nullptr;
+  if (!win) {
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "BeginPaint: 0x%lx is not a window of ours",
+            X11FromHwnd(hWnd));
+    return nullptr;
+  }
   win->invalid = false;
   win->painted = true;
   lpPaint->hdc = (HDC)hWnd;
@@ -32,7 +36,13 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
 
-HDC WINAPI GetDC(HWND hWnd) { return X11FindWindow(X11FromHwnd(hWnd)) ? (HDC)hWnd : nullptr; }
+HDC WINAPI GetDC(HWND hWnd) {
+  if (!X11FindWindow(X11FromHwnd(hWnd))) {
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetDC: 0x%lx is not a window of ours", X11FromHwnd(hWnd));
+    return nullptr;
+  }
+  return (HDC)hWnd;
+}
 
 int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC ? 1 : 0; }
 
@@ -72,6 +82,7 @@ int WINAPI LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
     return n;
   }
   lpBuffer[0] = '\0';
+  X11Fail(ERROR_RESOURCE_NAME_NOT_FOUND, "LoadString: no string %u", uID);
   return 0;
 }
 

@@ -40,7 +40,10 @@ VOID WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
 BOOL WINAPI GetSystemTimeAdjustment(PDWORD lpTimeAdjustment, PDWORD lpTimeIncrement,
                                     PBOOL lpTimeAdjustmentDisabled) {
   struct timespec res;
-  if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return FALSE;
+  if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) {
+    X11Fail(ERROR_INVALID_FUNCTION, "GetSystemTimeAdjustment: the clock has no resolution");
+    return FALSE;
+  }
   DWORD increment = (DWORD)((res.tv_sec * 1000000000LL + res.tv_nsec + 99) / 100);
   *lpTimeAdjustment = increment;
   *lpTimeIncrement = increment;
@@ -69,7 +72,7 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSyst
   struct tm tm;
   time_t seconds = (time_t)(t / 10000000) - (time_t)(kEpochDifference / 10000000);
   if (t > 0x7FFFFFFFFFFFFFFFULL || !gmtime_r(&seconds, &tm)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    X11Fail(ERROR_INVALID_PARAMETER, "FileTimeToSystemTime: %llu is no time", t);
     return FALSE;
   }
   ToSystemTime(tm, (WORD)(t / 10000 % 1000), lpSystemTime);
@@ -90,7 +93,8 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneI
   tm.tm_sec = lpUniversalTime->wSecond;
   time_t seconds = timegm(&tm);
   if (lpTimeZoneInformation || seconds == (time_t)-1 || !localtime_r(&seconds, &tm)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    X11Fail(ERROR_INVALID_PARAMETER, "SystemTimeToTzSpecificLocalTime: %s",
+            lpTimeZoneInformation ? "only the process's own zone" : "no such time");
     return FALSE;
   }
   ToSystemTime(tm, lpUniversalTime->wMilliseconds, lpLocalTime);
@@ -99,7 +103,7 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneI
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   if (lpModuleName && strcasecmp(lpModuleName, "kernel32.dll") == 0) return (HMODULE)&s_kernel32;
-  SetLastError(ERROR_MOD_NOT_FOUND);
+  X11Fail(ERROR_MOD_NOT_FOUND, "GetModuleHandle: no module %s", lpModuleName ? lpModuleName : "");
   return nullptr;
 }
 
@@ -107,6 +111,6 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   if (hModule == (HMODULE)&s_kernel32 && lpProcName &&
       strcmp(lpProcName, "GetSystemTimePreciseAsFileTime") == 0)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(GetSystemTimePreciseAsFileTime));
-  SetLastError(ERROR_PROC_NOT_FOUND);
+  X11Fail(ERROR_PROC_NOT_FOUND, "GetProcAddress: no %s", lpProcName ? lpProcName : "");
   return nullptr;
 }

@@ -93,7 +93,8 @@ void X11ReleaseGL(Window w) {
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
   if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) {
-    X11Trace("ChoosePixelFormat: no GL pixel format for this device context");
+    X11Fail(ERROR_INVALID_PIXEL_FORMAT,
+            "ChoosePixelFormat: no GL pixel format for this device context");
     return 0;
   }
   return 1;
@@ -102,7 +103,7 @@ int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
   if (!win || !win->glVisual || format != 1 || win->pixelFormat) {
-    X11Trace("SetPixelFormat: format %d refused", format);
+    X11Fail(ERROR_INVALID_PIXEL_FORMAT, "SetPixelFormat: format %d refused", format);
     return FALSE;
   }
   win->pixelFormat = format;
@@ -116,13 +117,16 @@ HGLRC WINAPI wglCreateContext(HDC hdc) {
     GLXCall call;
     context = glXCreateContext(X11Display(), &win->visual, nullptr, True);
   }
-  if (!context) X11Trace("wglCreateContext: no context");
+  if (!context) X11Fail(ERROR_INVALID_PIXEL_FORMAT, "wglCreateContext: no context");
   return (HGLRC)context;
 }
 
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   Display* dpy = X11Display();
-  if (!dpy) return FALSE;
+  if (!dpy) {
+    X11Fail(ERROR_INVALID_HANDLE, "wglMakeCurrent: no display");
+    return FALSE;
+  }
   if (!hglrc) {
     glXMakeCurrent(dpy, None, nullptr);
     s.current = nullptr;
@@ -137,7 +141,7 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     made = glXMakeCurrent(dpy, w, (GLXContext)hglrc);
   }
   if (!made) {
-    X11Trace("wglMakeCurrent: the context cannot draw to this window");
+    X11Fail(ERROR_INVALID_HANDLE, "wglMakeCurrent: the context cannot draw to this window");
     return FALSE;
   }
   s.current = (GLXContext)hglrc;
@@ -148,9 +152,11 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
 BOOL WINAPI SwapBuffers(HDC hdc) {
   Window w = X11FromHdc(hdc);
   X11Window* win = X11FindWindow(w);
-  // Only a window that a context draws to has buffers to swap; without one
-  // the frame drew nothing, which the calls above have reported already.
-  if (!win || !win->pixelFormat || s.currentWindow != w) return FALSE;
+  // Only a window that a context draws to has buffers to swap.
+  if (!win || !win->pixelFormat || s.currentWindow != w) {
+    X11Fail(ERROR_INVALID_HANDLE, "SwapBuffers: no context draws to 0x%lx", w);
+    return FALSE;
+  }
   glXSwapBuffers(X11Display(), w);
   return TRUE;
 }

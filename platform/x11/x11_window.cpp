@@ -105,7 +105,7 @@ void X11ResetState() {
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   std::string name = lpWndClass->lpszClassName;
   if (s.classes.count(name)) {
-    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    X11Fail(ERROR_CLASS_ALREADY_EXISTS, "RegisterClass: %s exists", name.c_str());
     return 0;
   }
   s.classes[name] = *lpWndClass;
@@ -123,7 +123,8 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
   Window parent = X11FromHwnd(hWndParent);
   if (!child) {
     if (hWndParent && !X11FindWindow(parent)) {
-      X11Trace("CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
+      X11Fail(ERROR_INVALID_WINDOW_HANDLE,
+              "CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
       return false;
     }
     win->owner = parent;
@@ -140,7 +141,8 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
         if (win->followsParent) XSelectInput(dpy, parent, StructureNotifyMask);
         XGetWindowAttributes(dpy, parent, parentAttrs);
       })) {
-    X11Trace("CreateWindowEx: the parent 0x%lx is not a window", parent);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx is not a window",
+            parent);
     return false;
   }
   return true;
@@ -186,7 +188,7 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
         w = XCreateWindow(dpy, win->parent, x, y, (unsigned)win->width, (unsigned)win->height, 0,
                           win->visual.depth, InputOutput, win->visual.visual, mask, &attrs);
       })) {
-    X11Trace("CreateWindowEx: the parent 0x%lx went away", win->parent);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx went away", win->parent);
     XFreeColormap(dpy, win->colormap);
     return 0;
   }
@@ -201,8 +203,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   auto cls = s.classes.find(lpClassName ? lpClassName : "");
   Display* dpy = X11Display();
   if (cls == s.classes.end() || !dpy) {
-    X11Trace("CreateWindowEx: %s", dpy ? "no such window class" : "no display");
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    X11Fail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
+            dpy ? "no such window class" : "no display");
     return nullptr;
   }
 
@@ -212,10 +214,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win.topLevel = (dwStyle & WS_CHILD) == 0;
   win.topmost = win.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
   XWindowAttributes parentAttrs;
-  if (!FindParent(dpy, !win.topLevel, hWndParent, &win, &parentAttrs)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (!FindParent(dpy, !win.topLevel, hWndParent, &win, &parentAttrs)) return nullptr;
   // A window in a host's fills it, at the size the host has now.
   win.width = std::max(1, win.followsParent ? parentAttrs.width : nWidth);
   win.height = std::max(1, win.followsParent ? parentAttrs.height : nHeight);
@@ -228,10 +227,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   }
   Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls->second, dwExStyle,
                            x, y, &win);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (!w) return nullptr;
   s.windows[w] = win;
   HWND hWnd = X11ToHwnd(w);
 
@@ -250,8 +246,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   cs.dwExStyle = dwExStyle;
   if (!X11Send(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
       X11Send(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
-    X11Trace("CreateWindowEx: the window refused its creation");
     X11EndWindow(w, false);
+    // The last error is what the window's handlers left, as on Windows.
+    X11Fail(GetLastError(), "CreateWindowEx: the window refused its creation");
     return nullptr;
   }
   // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
@@ -266,8 +263,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   Window w = X11FromHwnd(hWnd);
   X11Window* win = X11FindWindow(w);
   if (!win) {
-    X11Trace("ShowWindow: 0x%lx is not a window of ours", w);
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "ShowWindow: 0x%lx is not a window of ours", w);
     return FALSE;
   }
   BOOL wasVisible = win->visible;
@@ -284,8 +280,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   Window w = X11FromHwnd(hWnd);
   X11Window* win = X11FindWindow(w);
   if (!win) {
-    X11Trace("MoveWindow: 0x%lx is not a window of ours", w);
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: 0x%lx is not a window of ours", w);
     return FALSE;
   }
   if (win->topLevel) {
@@ -307,7 +302,8 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "DestroyWindow: 0x%lx is not a window of ours",
+            X11FromHwnd(hWnd));
     return FALSE;
   }
   X11EndWindow(X11FromHwnd(hWnd), false);
@@ -339,15 +335,17 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   Display* dpy = X11Display();
-  if (!hWnd || !dpy) return FALSE;
+  if (!hWnd || !dpy) {
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s", dpy ? "no window" : "no display");
+    return FALSE;
+  }
   if (X11Window* win = X11FindWindow(X11FromHwnd(hWnd))) {
     *lpRect = RECT{0, 0, win->width, win->height};
     return TRUE;
   }
   XWindowAttributes attrs;
   if (!X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
-    X11Trace("GetClientRect: 0x%lx is not a window", X11FromHwnd(hWnd));
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: 0x%lx is not a window", X11FromHwnd(hWnd));
     return FALSE;
   }
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
@@ -356,13 +354,17 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
   Display* dpy = X11Display();
-  if (!dpy || !lpPoints) return 0;
+  if (!dpy || !lpPoints) {
+    X11Fail(ERROR_INVALID_PARAMETER, "MapWindowPoints: %s", dpy ? "no points" : "no display");
+    return 0;
+  }
   Window root = DefaultRootWindow(dpy);
   Window from = hWndFrom ? X11FromHwnd(hWndFrom) : root, to = hWndTo ? X11FromHwnd(hWndTo) : root;
   int dx = 0, dy = 0;
   Window child;
   if (!X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: 0x%lx or 0x%lx is not a window", from,
+            to);
     return 0;
   }
   for (UINT i = 0; i < cPoints; ++i) {

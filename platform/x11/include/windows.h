@@ -42,6 +42,18 @@
 // stock brush, and nothing else), no menus, no Unicode entry points,
 // no window properties and no update regions: an exposed window is
 // repainted whole.
+// Failures: a call that fails returns what Windows' does then (FALSE, 0 or
+// null), sets the last error (GetLastError) and, with VESMOR_TRACE=1 in the
+// environment, says on standard error which call failed and why. The codes:
+// ERROR_INVALID_WINDOW_HANDLE for a handle or parent that names no window
+// (of ours, where only ours will do), ERROR_CANNOT_FIND_WND_CLASS for an
+// unknown class or no display, ERROR_CLASS_ALREADY_EXISTS,
+// ERROR_INVALID_PIXEL_FORMAT and ERROR_INVALID_HANDLE for the WGL calls
+// without a usable format or context, ERROR_INVALID_MONITOR_HANDLE,
+// ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND,
+// and ERROR_INVALID_PARAMETER for arguments out of range. KillTimer of no
+// timer returns FALSE and says nothing, as SetTimer replaces a timer through
+// it. A lost connection to the X server ends the program with exit code 1.
 #ifndef VESMOR_X11_WINDOWS_H
 #define VESMOR_X11_WINDOWS_H
 
@@ -280,12 +292,17 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_INVALID_HANDLE 6L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_INVALID_MONITOR_HANDLE 1461L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define ERROR_INVALID_PIXEL_FORMAT 2000L
 
 // Pixel formats
 #define PFD_TYPE_RGBA 0
