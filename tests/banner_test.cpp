@@ -20,8 +20,8 @@ Image RunAndCapture(const Xvfb& x) {
 struct LineCase {
   int width;
   int height;
-  BannerStart start;
-  int whole;  // characters wholly inside
+  BannerStart start;  // the first glyph's lowest-left pixel (row from the top)
+  int whole;          // characters wholly inside
 };
 
 std::ostream& operator<<(std::ostream& os, const LineCase& c) {
@@ -37,9 +37,9 @@ TEST_P(BannerLineTest, GlyphsLandWhereTheViewPutsThemAndMatchTheFont) {
   Image img = RunAndCapture(x);
   ASSERT_EQ(img.width, c.width);
 
-  BannerStart s = StartOfBanner(c.width, c.height);
-  EXPECT_EQ(s.column, c.start.column);
-  EXPECT_EQ(s.row, c.start.row);
+  // The glyphs are looked for where the view puts the line's start; a line
+  // drawn a pixel off would mismatch in every cell.
+  BannerStart s = c.start;
   // 'T' stands on the start point's row: its stem's lowest pixels.
   EXPECT_EQ(img.At(s.column + 3, s.row - 2) != 0, true);
   EXPECT_EQ(img.At(s.column + 3, s.row - 1), 0u);

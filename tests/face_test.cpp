@@ -23,39 +23,17 @@ std::ostream& operator<<(std::ostream& os, const FaceCase& c) {
   return os << c.width << "x" << c.height << " at " << c.time;
 }
 
-time_t Epoch(const char* utc) {
-  struct tm tm = {};
-  strptime(utc, "%Y-%m-%d %H:%M:%S", &tm);
-  return timegm(&tm);
-}
-
-// The colours of the first frames after seeding with the start-up time:
-// three draws each, scaled to 0..1 and stored in 8 bits.
-std::vector<uint32_t> FirstColours(unsigned int seed, int frames) {
-  std::vector<uint32_t> out;
-  unsigned int state = seed;
-  auto draw = [&] {
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFF;
-  };
-  for (int i = 0; i < frames; ++i) {
-    uint32_t rgb = 0;
-    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | (uint32_t)std::lround(draw() / 32767.0 * 255);
-    out.push_back(rgb);
-  }
-  return out;
+// The colours the generator gives, stored in 8 bits a channel: three draws a
+// frame, each scaled to 0..1.
+uint32_t Colour(int red, int green, int blue) {
+  auto channel = [](int draw) { return (uint32_t)std::lround(draw / 32767.0 * 255); };
+  return channel(red) << 16 | channel(green) << 8 | channel(blue);
 }
 
 bool CloseColour(uint32_t a, uint32_t b) {
   for (int shift = 0; shift < 24; shift += 8)
     if (std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 1) return false;
   return true;
-}
-
-int IndexOfColour(const std::vector<uint32_t>& colours, uint32_t c) {
-  for (size_t i = 0; i < colours.size(); ++i)
-    if (CloseColour(colours[i], c)) return (int)i;
-  return -1;
 }
 
 class FaceTest : public ::testing::TestWithParam<FaceCase> {};
@@ -76,11 +54,8 @@ TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
 
   std::optional<uint32_t> colour = SingleColour(img);
   ASSERT_TRUE(colour.has_value()) << "lit pixels in more than one colour";
-  std::vector<uint32_t> expected = FirstColours((unsigned int)Epoch(c.time), 6);
-  int frame = IndexOfColour(expected, *colour);
-  EXPECT_GE(frame, 0) << std::hex << "colour " << *colour << " is none of the first frames'";
 
-  // A later frame in the same (frozen) second: same digits, next colour.
+  // A later frame in the same (frozen) second: same digits, another colour.
   Image later;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -90,7 +65,40 @@ TEST_P(FaceTest, ShowsTheTimeInOneColourFromTheSeededGenerator) {
       },
       3000));
   EXPECT_EQ(DecodeFace(later).digits, c.digits);
-  EXPECT_GT(IndexOfColour(expected, *SingleColour(later)), frame);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// Seeded with the time in seconds: one second after the epoch the generator
+// starts from seed 1, whose sequence is the well-known one of the C
+// runtime's rand(): 41, 18467, 6334, 26500, 19169, 15724, ...
+TEST(FaceTest, ColoursAreTheGeneratorsSeededWithTheTime) {
+  Xvfb x(640, 480);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x, "1970-01-01 00:00:01"));
+  Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
+  ASSERT_NE(w, 0u);
+  const uint32_t expected[] = {Colour(41, 18467, 6334), Colour(26500, 19169, 15724),
+                               Colour(11478, 29358, 26962), Colour(24464, 5705, 28145)};
+  // Frames follow each other once a second (and at each paint): the ones
+  // seen must be the sequence's, in order.
+  std::vector<uint32_t> seen;
+  WaitFor(
+      [&] {
+        Image img = Capture(x.Dpy(), w);
+        std::optional<uint32_t> c = SingleColour(img);
+        if (c && (seen.empty() || seen.back() != *c)) {
+          EXPECT_EQ(DecodeFace(img).digits, "000001");
+          seen.push_back(*c);
+        }
+        return seen.size() >= 3;
+      },
+      5000);
+  ASSERT_GE(seen.size(), 3u);
+  size_t next = 0;
+  for (uint32_t c : seen) {
+    while (next < 4 && !CloseColour(expected[next], c)) ++next;
+    EXPECT_LT(next, 4u) << std::hex << "colour " << c << " is not the sequence's next";
+    ++next;
+  }
   EXPECT_EQ(saver.Stderr(), "");
 }
 

@@ -443,6 +443,16 @@ bool WaitForFrame(Display* dpy, Window w, int timeoutMs) {
       timeoutMs);
 }
 
+bool WaitForNextFrame(Display* dpy, Window w, int timeoutMs) {
+  std::optional<uint32_t> now = SingleColour(Capture(dpy, w));
+  return WaitFor(
+      [&] {
+        std::optional<uint32_t> later = SingleColour(Capture(dpy, w));
+        return later && later != now;
+      },
+      timeoutMs);
+}
+
 Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
   Window found = 0;
   auto appeared = [&] {
@@ -673,6 +683,18 @@ SecondsReport AnalyseSeconds(const std::vector<ShownClock>& samples, int offsetS
     last = shown;
   }
   return r;
+}
+
+std::string SecondsFault(const SecondsReport& r, size_t minChanges, double maxDelayMs) {
+  std::ostringstream fault;
+  if (r.delaysMs.size() < minChanges)
+    fault << r.delaysMs.size() << " changes seen, not " << minChanges << "; ";
+  for (double d : r.delaysMs)
+    if (d > maxDelayMs) fault << "a change " << d << " ms after its boundary; ";
+  if (r.skipped) fault << r.skipped << " seconds skipped; ";
+  if (r.late) fault << r.late << " seconds shown late; ";
+  if (r.undecoded) fault << r.undecoded << " samples not decoded; ";
+  return fault.str();
 }
 
 }  // namespace harness

@@ -171,6 +171,11 @@ bool WaitFor(F pred, int timeoutMs) {
 // Waits for a window showing a drawn frame (any lit pixel).
 bool WaitForFrame(Display* dpy, Window w, int timeoutMs);
 
+// Waits for the window to show a frame in another colour than now: the
+// program has been through a timer tick, and has handled what the server
+// sent it before.
+bool WaitForNextFrame(Display* dpy, Window w, int timeoutMs);
+
 // Waits for a mapped top-level window of the given size (any size for 0 x 0)
 // and then for its first frame, each within the time; 0 when either fails.
 Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs);
@@ -262,6 +267,11 @@ struct SecondsReport {
   int undecoded = 0;
 };
 SecondsReport AnalyseSeconds(const std::vector<ShownClock>& samples, int offsetSeconds = 0);
+
+// What is wrong with a report, "" when nothing: fewer changes than
+// minChanges, a change later than maxDelayMs after its boundary, a second
+// skipped or shown late, samples that did not decode.
+std::string SecondsFault(const SecondsReport& r, size_t minChanges, double maxDelayMs);
 
 }  // namespace harness
 

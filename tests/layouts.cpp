@@ -152,7 +152,7 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   // tells where it rests.
   const Monitor& other = layout.monitors.back();
   MovePointer(dpy, other.x + 100, other.y + 100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForNextFrame(dpy, clock, 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   switch (input) {
     case Input::Key:

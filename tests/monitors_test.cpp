@@ -8,9 +8,6 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 using namespace harness;
@@ -107,7 +104,7 @@ TEST(DisplayChange, RealOutputsComeMoveAndGo) {
   // The pointer, resting on the side monitor, is moved by the server into
   // what is left of the screen: not the user's doing.
   MovePointer(dpy, 1300, 400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForNextFrame(dpy, WindowOver(dpy, side), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   const Monitor small = {"SMALL", 0, 0, 800, 600, true};
   ASSERT_TRUE(x->SetOutputs({{0, 0, 800, 600, true}}));

@@ -6,9 +6,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <thread>
-#include <tuple>
 
 #include "harness.h"
+#include "layouts.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ std::vector<std::string> Args(std::initializer_list<const char*> rest) {
   return v;
 }
 
+// Only where the wait is what is tested: how long after launch a server dies.
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 Window MakeHost(Display* dpy) {
@@ -102,7 +103,7 @@ TEST_P(CloseTest, FirstInputClosesTheSaver) {
   Process saver(Args({"/s"}), SaverEnv(x));
   Window w = WaitForSaver(x);
   ASSERT_NE(w, 0u);
-  Pause(200);
+  ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
   ASSERT_TRUE(saver.Running());
   Window other = 0;
   switch (GetParam()) {
@@ -141,21 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
 TEST(Saver, ClockCoversThePrimaryMonitor) {
   Xvfb x(kWidth, kHeight);
   Display* dpy = x.Dpy();
-  // Two monitors side by side; the right one is primary.
-  XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
-  m->mwidth = m->mheight = 100;
-  for (auto [name, left, width, primary] :
-       {std::tuple{"LEFT", 0, 400, False}, std::tuple{"RIGHT", 400, 240, True}}) {
-    m->name = XInternAtom(dpy, name, False);
-    m->x = left;
-    m->y = 0;
-    m->width = width;
-    m->height = kHeight;
-    m->primary = primary;
-    XRRSetMonitor(dpy, DefaultRootWindow(dpy), m);
-  }
-  XFree(m);
-  XSync(dpy, False);
+  // Two monitors side by side; the right one, on end, is primary.
+  layouts::SetXvfbMonitors(
+      dpy,
+      {"Portrait", {{"RIGHT", 400, 0, 240, kHeight, true}, {"LEFT", 0, 0, 400, kHeight, false}}});
 
   Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
   Window found = WaitForSaverWindow(dpy, 240, kHeight, 5000);
@@ -166,8 +156,8 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   EXPECT_EQ(a.y, 0);
   EXPECT_EQ(a.width, 240);
   EXPECT_EQ(a.height, kHeight);
-  // A portrait monitor: the middle digits show.
-  EXPECT_EQ(DecodeFace(Capture(dpy, found)).digits.substr(2, 2), "43");
+  // A portrait monitor: the whole clock shows.
+  EXPECT_EQ(DecodeFace(Capture(dpy, found)).digits, "214350");
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
 }
@@ -199,7 +189,7 @@ TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   ASSERT_TRUE(WindowSize(x.Dpy(), w, &width, &height));
   EXPECT_EQ(width, kWidth);
   EXPECT_EQ(height, kHeight);
-  Pause(500);
+  ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
   ASSERT_TRUE(saver.Running());
   PressKey(x.Dpy(), "a");
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
@@ -209,9 +199,10 @@ TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
 TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
   Xvfb x(kWidth, kHeight);
   Process saver(Args({}), SaverEnv(x));
-  ASSERT_NE(WaitForSaver(x), 0u);
+  Window w = WaitForSaver(x);
+  ASSERT_NE(w, 0u);
   MovePointer(x.Dpy(), 100, 100);
-  Pause(1500);  // past a timer tick, so a frame has been drawn meanwhile
+  ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
   EXPECT_TRUE(saver.Running()) << "closed on the first motion";
   MovePointer(x.Dpy(), 101, 100);
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
@@ -248,7 +239,7 @@ TEST_P(PreviewTest, FillsTheHostAndEndsWithIt) {
   // Input over the preview belongs to the host: the preview stays.
   PressKey(dpy, "a");
   Click(dpy, 1);
-  Pause(300);
+  ASSERT_TRUE(WaitForNextFrame(dpy, kids[0], 3000));
   EXPECT_TRUE(saver.Running());
 
   XDestroyWindow(dpy, host);
@@ -277,7 +268,15 @@ TEST(Saver, WithoutOpenGLCoversTheScreenInBlackAndClosesOnInput) {
         return w != 0;
       },
       5000));
-  Pause(1500);  // a first paint and a timer frame
+  // A first paint and a timer frame, each a swap that the trace reports as
+  // failed: nothing can be drawn.
+  auto swaps = [&] {
+    std::string err = saver.Stderr();
+    int n = 0;
+    for (size_t at = 0; (at = err.find("SwapBuffers", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return swaps() >= 2; }, 5000)) << saver.Stderr();
   Image img = Capture(dpy, DefaultRootWindow(dpy));
   EXPECT_FALSE(SingleColour(img).has_value()) << "the screen is not all black";
   EXPECT_TRUE(saver.Running());

@@ -20,12 +20,7 @@ TEST(Seconds, ChangeWithTheWallClockWhateverTheStart) {
   Process saver({SaverPath(), "/s"}, SaverEnv(x));
   Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
   ASSERT_NE(w, 0u);
-  SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10));
-  EXPECT_GE(r.delaysMs.size(), 4u);
-  for (double d : r.delaysMs) EXPECT_LE(d, 150) << "the shown second changed late";
-  EXPECT_EQ(r.skipped, 0);
-  EXPECT_EQ(r.late, 0);
-  EXPECT_EQ(r.undecoded, 0);
+  EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
   EXPECT_EQ(saver.Stderr(), "");
 }
 
@@ -63,10 +58,8 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
         << "offset " << offset;
     EXPECT_LE(WallMs() - stepped, 1200) << "offset " << offset;
     // ... and keeps ticking with it.
-    SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 2500, 20), offset);
-    EXPECT_GE(r.delaysMs.size(), 2u) << "offset " << offset;
-    for (double d : r.delaysMs) EXPECT_LE(d, 150) << "offset " << offset;
-    EXPECT_EQ(r.skipped, 0) << "offset " << offset;
+    EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 2500, 20), offset), 2, 150), "")
+        << "offset " << offset;
   }
   EXPECT_EQ(saver.Stderr(), "");
   unlink(path);
@@ -112,10 +105,7 @@ TEST_P(ClockStepTest, FollowsAStepAtOnce) {
   // Every later second within 100 ms of its boundary, none skipped.
   SecondsReport r =
       AnalyseSeconds(std::vector<ShownClock>(samples.begin() + (long)i, samples.end()));
-  EXPECT_GE(r.delaysMs.size(), 2u);
-  for (double d : r.delaysMs) EXPECT_LE(d, 100) << "the shown second changed late";
-  EXPECT_EQ(r.skipped, 0);
-  EXPECT_EQ(r.late, 0);
+  EXPECT_EQ(SecondsFault(r, 2, 100), "");
   EXPECT_EQ(saver.Stderr(), "");
 }
 

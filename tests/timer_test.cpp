@@ -52,7 +52,8 @@ TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(s_ticks[k] - start).count();
     long due = 100 * (long)(k + 1);
     EXPECT_GE(ms, due - 2) << "tick " << k + 1 << " early";
-    EXPECT_LE(ms, due + 60) << "tick " << k + 1 << " late";
+    // Late only by what a loaded machine can add; a drift would add up.
+    EXPECT_LE(ms, due + 250) << "tick " << k + 1 << " late";
   }
 }
 

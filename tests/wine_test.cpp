@@ -138,11 +138,7 @@ TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   Process saver(Wine({Scr(), "/s"}), WineEnv(x));
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
-  SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10));
-  EXPECT_GE(r.delaysMs.size(), 4u);
-  for (double d : r.delaysMs) EXPECT_LE(d, 150) << "the shown second changed late";
-  EXPECT_EQ(r.skipped, 0);
-  EXPECT_EQ(r.late, 0);
+  EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
   PressKey(x.Dpy(), "space");
   EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
 }
