@@ -152,7 +152,9 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   // tells where it rests.
   const Monitor& other = layout.monitors.back();
   MovePointer(dpy, other.x + 100, other.y + 100);
-  ASSERT_TRUE(WaitForNextFrame(dpy, clock, 5000));
+  // Read off the screen: under Wine on a real server OpenGL draws into a
+  // window of Wine's own inside the clock's, which reads back stale.
+  ASSERT_TRUE(WaitForNextFrame(dpy, DefaultRootWindow(dpy), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   switch (input) {
     case Input::Key:
