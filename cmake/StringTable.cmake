@@ -35,7 +35,7 @@ endforeach()
 
 file(WRITE "${OUT}.tmp"
   "// Generated from ${RC}; do not edit.\n"
-  "#include \"x11_internal.h\"\n\n"
-  "const X11StringResource x11StringTable[] = {\n${entries}};\n"
-  "const int x11StringCount = ${count};\n")
+  "#include \"core.h\"\n\n"
+  "const CoreStringResource coreStringTable[] = {\n${entries}};\n"
+  "const int coreStringCount = ${count};\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

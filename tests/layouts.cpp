@@ -64,6 +64,27 @@ Window FocusTopLevel(Display* dpy) {
 
 }  // namespace
 
+bool WaitForNextFrameOver(Display* dpy, const Monitor& mon) {
+  // Read off the screen: under Wine on a real server OpenGL draws into a
+  // window of Wine's own inside the clock's, which reads back stale.
+  auto colour = [&] {
+    Image screen = Capture(dpy, DefaultRootWindow(dpy));
+    Image area;
+    area.width = mon.width;
+    area.height = mon.height;
+    for (int y = mon.y; y < mon.y + mon.height; ++y)
+      for (int x = mon.x; x < mon.x + mon.width; ++x) area.pixels.push_back(screen.At(x, y));
+    return SingleColour(area);
+  };
+  std::optional<uint32_t> now = colour();
+  return WaitFor(
+      [&] {
+        std::optional<uint32_t> later = colour();
+        return later && later != now;
+      },
+      5000);
+}
+
 bool Ours(Display* dpy, Window w) {
   XClassHint hint = {};
   bool named = false;
@@ -152,9 +173,7 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   // tells where it rests.
   const Monitor& other = layout.monitors.back();
   MovePointer(dpy, other.x + 100, other.y + 100);
-  // Read off the screen: under Wine on a real server OpenGL draws into a
-  // window of Wine's own inside the clock's, which reads back stale.
-  ASSERT_TRUE(WaitForNextFrame(dpy, DefaultRootWindow(dpy), 5000));
+  ASSERT_TRUE(WaitForNextFrameOver(dpy, primary));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   switch (input) {
     case Input::Key:

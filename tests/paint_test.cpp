@@ -91,7 +91,7 @@ TEST_F(PaintTest, EveryRealExposureIsRepainted) {
 
 // xsecurelock's reset signal repaints the windows instead of ending us.
 TEST_F(PaintTest, ResetSignalRepaints) {
-  X11CatchResetSignal();
+  CoreCatchResetSignal();
   raise(SIGUSR1);
   RunFor(m_hWnd, 200);
   EXPECT_EQ(s_paints, 1);

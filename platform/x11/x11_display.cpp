@@ -1,23 +1,16 @@
 // The connection to the X server and what goes wrong on it, the monitors
-// and screen metrics, the last-error value, and the process arguments.
+// and screen metrics.
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "x11_internal.h"
-
-// On Windows the C runtime defines these and fills them before WinMain. Here
-// the library defines them, so that programs linking it without our process
-// entry (the in-process tests) link too; x11_main.cpp fills them.
-int __argc = 0;
-char** __argv = nullptr;
 
 namespace {
 
@@ -29,19 +22,9 @@ struct DisplayState {
   int trapping = 0;              // depth of X11BeginTrap calls
   unsigned long trapSerial = 0;  // the outermost trapped call's first request
   int trappedError = 0;
-  DWORD lastError = 0;
-  int trace = -1;           // -1 until VESMOR_TRACE is read
   int randrEventBase = -1;  // -1 without RandR
 };
 DisplayState s;
-
-bool Tracing() {
-  if (s.trace < 0) {  // read at the first trace or the connection's opening
-    const char* v = getenv("VESMOR_TRACE");
-    s.trace = v && strcmp(v, "1") == 0;
-  }
-  return s.trace != 0;
-}
 
 // X errors are expected inside trapped calls (a foreign window may vanish at
 // any time); elsewhere they are bugs of ours, shown only when tracing.
@@ -52,11 +35,11 @@ int OnXError(Display* dpy, XErrorEvent* event) {
     s.trappedError = event->error_code;
     return 0;
   }
-  if (Tracing()) {
+  if (CoreTracing()) {
     char text[128];
     XGetErrorText(dpy, event->error_code, text, sizeof text);
-    X11Trace("X error %s (request %d.%d, resource 0x%lx)", text, event->request_code,
-             event->minor_code, event->resourceid);
+    CoreTrace("X error %s (request %d.%d, resource 0x%lx)", text, event->request_code,
+              event->minor_code, event->resourceid);
   }
   return 0;
 }
@@ -99,32 +82,11 @@ void FindMonitors(Display* dpy) {
 
 }  // namespace
 
-void X11Trace(const char* format, ...) {
-  if (!Tracing()) return;
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  fprintf(stderr, "vesmor: %s\n", line);
-}
-
-void X11Fail(DWORD error, const char* format, ...) {
-  s.lastError = error;
-  if (!Tracing()) return;
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  X11Trace("%s", line);
-}
-
 Display* X11Display() {
   if (!s.tried) {
     s.tried = true;
     XSetErrorHandler(OnXError);
-    Tracing();
+    CoreTracing();
     XSetIOErrorHandler(OnXIOError);
     s.display = XOpenDisplay(nullptr);
     if (s.display) {
@@ -142,7 +104,7 @@ Display* X11Display() {
       else
         s.randrEventBase = -1;
     } else
-      X11Trace("cannot open the display \"%s\"", XDisplayName(nullptr));
+      CoreTrace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
   return s.display;
 }
@@ -150,7 +112,7 @@ Display* X11Display() {
 void X11ConnectionLost() {
   // Only what a signal handler may call: this also ends a crash inside a
   // library that read a reply the dead connection never brought.
-  if (Tracing()) {
+  if (CoreTracing()) {
     static const char kLine[] = "vesmor: the X connection was lost\n";
     ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     (void)n;
@@ -199,15 +161,6 @@ RECT X11PrimaryMonitor() {
   return s.monitors.empty() ? RECT{0, 0, 0, 0} : s.monitors[s.primaryIndex];
 }
 
-int64_t X11NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-DWORD WINAPI GetLastError(void) { return s.lastError; }
-void WINAPI SetLastError(DWORD dwErrCode) { s.lastError = dwErrCode; }
-
 int WINAPI GetSystemMetrics(int nIndex) {
   if (!X11Display()) return 0;
   RECT primary = X11PrimaryMonitor();
@@ -224,8 +177,8 @@ int WINAPI GetSystemMetrics(int nIndex) {
 // A monitor's handle is its place in the list, plus one.
 BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM dwData) {
   if (!X11Display() || !lpfnEnum) {
-    X11Fail(ERROR_INVALID_PARAMETER, "EnumDisplayMonitors: %s",
-            lpfnEnum ? "no display" : "no callback");
+    CoreFail(ERROR_INVALID_PARAMETER, "EnumDisplayMonitors: %s",
+             lpfnEnum ? "no display" : "no callback");
     return FALSE;
   }
   for (size_t i = 0; i < s.monitors.size(); ++i) {
@@ -241,7 +194,7 @@ BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM d
 BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   size_t i = (size_t)(uintptr_t)hMonitor;
   if (!lpmi || i == 0 || i > s.monitors.size()) {
-    X11Fail(ERROR_INVALID_MONITOR_HANDLE, "GetMonitorInfo: no monitor %zu", i);
+    CoreFail(ERROR_INVALID_MONITOR_HANDLE, "GetMonitorInfo: no monitor %zu", i);
     return FALSE;
   }
   RECT m = s.monitors[i - 1], primary = X11PrimaryMonitor();

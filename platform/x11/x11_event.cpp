@@ -18,9 +18,9 @@ void SetActive(Window w, X11Window* win, bool active) {
     bool entering = !X11AnyActive() && !win->fromOwnWindow;
     win->active = true;
     win->fromOwnWindow = false;
-    if (entering) X11SendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
-    X11Send(hWnd, WM_NCACTIVATE, TRUE, 0);
-    X11Send(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    if (entering) BackendSendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
+    BackendSend(hWnd, WM_NCACTIVATE, TRUE, 0);
+    BackendSend(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
     return;
   }
   win->active = false;
@@ -30,9 +30,9 @@ void SetActive(Window w, X11Window* win, bool active) {
   X11Window* other = focus != w ? X11FindWindow(focus) : nullptr;
   if (other) other->fromOwnWindow = true;
   HWND hWndOther = other ? X11ToHwnd(focus) : nullptr;
-  X11Send(hWnd, WM_NCACTIVATE, FALSE, 0);
-  X11Send(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
-  if (!hWndOther) X11SendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
+  BackendSend(hWnd, WM_NCACTIVATE, FALSE, 0);
+  BackendSend(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
+  if (!hWndOther) BackendSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
 }
 
 UINT VirtualKey(KeySym sym) {
@@ -77,7 +77,7 @@ void TranslateKey(HWND hWnd, XKeyEvent* event) {
   // keys), and the Alt flag.
   LPARAM lParam = 1 | (LPARAM)((event->keycode - 8) & 0xFF) << 16;
   if (altHeld) lParam |= (LPARAM)KF_ALTDOWN << 16;
-  X11Post(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(sym), lParam);
+  CorePost(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(sym), lParam);
 }
 
 void Translate(XEvent& event) {
@@ -85,8 +85,8 @@ void Translate(XEvent& event) {
     // As Windows tells every top-level window: bits a pixel, and the
     // primary monitor's size.
     RECT primary = X11PrimaryMonitor();
-    X11SendToTopLevels(WM_DISPLAYCHANGE, 24,
-                       MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+    BackendSendToTopLevels(WM_DISPLAYCHANGE, 24,
+                           MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
     return;
   }
   Window w = event.xany.window;
@@ -108,7 +108,7 @@ void Translate(XEvent& event) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
         if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) X11Invalidate(win);
-        X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
+        BackendSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }
       break;
     case MapNotify:
@@ -132,17 +132,17 @@ void Translate(XEvent& event) {
     case ButtonPress: {
       static const UINT kButtons[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
       if (event.xbutton.button >= 1 && event.xbutton.button <= 3)
-        X11Post(hWnd, kButtons[event.xbutton.button], 0,
-                MAKELPARAM(event.xbutton.x, event.xbutton.y));
+        CorePost(hWnd, kButtons[event.xbutton.button], 0,
+                 MAKELPARAM(event.xbutton.x, event.xbutton.y));
       break;
     }
     case EnterNotify:
     case MotionNotify:
       // The pointer is over the window: it may set its cursor, as on Windows.
       X11SetCursorWindow(hWnd);
-      X11Send(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      BackendSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
       if (event.type == MotionNotify && X11FindWindow(w))
-        X11Post(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
+        CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
       break;
     case DestroyNotify:
       // Gone with its parent: end it as DestroyWindow would.
@@ -157,10 +157,22 @@ void Translate(XEvent& event) {
 
 void X11Invalidate(X11Window* win) {
   win->invalid = true;
-  win->invalidatedAt = win->painted ? X11NowMs() : 0;
+  win->invalidatedAt = win->painted ? CoreNowMs() : 0;
 }
 
-void X11ReadEvents(bool sync) {
+bool BackendFlush() {
+  Display* dpy = X11Display();
+  if (!dpy) return false;
+  XFlush(dpy);
+  return XEventsQueued(dpy, QueuedAlready) > 0;
+}
+
+int BackendFd() {
+  Display* dpy = X11Display();
+  return dpy ? ConnectionNumber(dpy) : -1;
+}
+
+void BackendReadEvents(bool sync) {
   Display* dpy = X11Display();
   if (!dpy) return;
   if (sync) XSync(dpy, False);

@@ -1,10 +1,11 @@
-// The one interface between the files of the X11 Win32 subset. Each file
-// keeps its state in one struct; the in-process tests reset it through
-// X11ResetState().
+// The one interface between the files of the X11 backend of the Win32
+// subset, which turns X into what the core (core.h) expects of a backend.
+// Each file keeps its state in one struct; the in-process tests reset it
+// through X11ResetState().
 #ifndef VESMOR_X11_INTERNAL_H
 #define VESMOR_X11_INTERNAL_H
 
-#include <windows.h>
+#include "core.h"
 // Xlib after windows.h: its Bool/Status macros clash with nothing of ours,
 // but keep one order everywhere.
 #include <X11/Xlib.h>
@@ -18,14 +19,6 @@
 
 // The connection, opened on first use; null when there is no display.
 Display* X11Display();
-
-// Writes a line on stderr when VESMOR_TRACE=1; the program is otherwise
-// silent, so this is the one way to see why something did not work.
-void X11Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// How every call of the subset fails: it sets the last error and says why
-// through the trace; the caller then returns its failure value.
-void X11Fail(DWORD error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Ends the program as a lost connection does (exit code 1, so that a host
 // can tell), saying so when tracing; safe to call from a signal handler.
@@ -53,10 +46,7 @@ bool X11DisplayChanged(XEvent* event);
 // The primary monitor in root coordinates, where screen coordinates start.
 RECT X11PrimaryMonitor();
 
-// Milliseconds on the monotonic clock, which timers run on.
-int64_t X11NowMs();
-
-// ---- x11_window.cpp: classes and windows ---------------------------------
+// ---- x11_window.cpp: classes and windows (and the core's window calls) ---
 
 // One window of ours. A window's HWND is its X window id.
 struct X11Window {
@@ -88,59 +78,28 @@ inline Window X11FromHwnd(HWND h) { return (Window)(uintptr_t)h; }
 inline Window X11FromHdc(HDC h) { return (Window)(uintptr_t)h; }
 
 X11Window* X11FindWindow(Window w);
-LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The last part of a window's life, whoever began it: WM_DESTROY, the X
 // window goes (unless the server took it already), WM_NCDESTROY.
 void X11EndWindow(Window w, bool serverGone);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
-// Every window of ours needs a paint.
-void X11InvalidateAll();
 // Whether a window of ours has the activation.
 bool X11AnyActive();
-// Sends the message to every top-level window of ours, as Windows sends
-// WM_ACTIVATEAPP.
-void X11SendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam);
-// A window of ours that needs painting, or null; and when it was last
-// exposed.
-HWND X11InvalidWindow(int64_t* invalidatedAt);
 // Destroys every window of ours and forgets queued messages, timers and a
 // pending quit: a fresh start for the next in-process test.
 void X11ResetState();
 
-// ---- x11_event.cpp: X events to messages ---------------------------------
+// ---- x11_event.cpp: X events to messages (and BackendReadEvents) --------
 
 // The window needs a paint; after its first one, only once the exposures
 // have settled.
 void X11Invalidate(X11Window* win);
 
-// Reads what the server has sent, as messages. With sync, first asks the
-// server for everything it has generated so far (one round trip).
-void X11ReadEvents(bool sync);
-
-// ---- x11_message.cpp: the queue, timers and waiting ----------------------
-
-void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// From now on SIGUSR1, which xsecurelock sends to reset its saver, repaints
-// every window (a fresh frame at once) instead of ending the program.
-void X11CatchResetSignal();
-// Drops the queued messages and timers of a window that is going.
-void X11ForgetWindow(HWND hWnd);
-void X11ResetQueue();
-
-// ---- x11_paint.cpp: the paint cycle, the cursor, strings ------------------
+// ---- x11_paint.cpp: the paint cycle, the cursor ---------------------------
 
 // The window the pointer is over, which SetCursor acts on.
 void X11SetCursorWindow(HWND hWnd);
-
-// The string table linked into the program, from its resource script.
-struct X11StringResource {
-  UINT id;
-  const char* text;
-};
-extern const X11StringResource x11StringTable[];
-extern const int x11StringCount;
 
 // ---- x11_hosts.cpp: the X11 saver hosts' command lines --------------------
 

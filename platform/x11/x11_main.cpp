@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     if (i > 1) cmdLine += ' ';
     cmdLine += args[i];
   }
-  X11CatchResetSignal();
+  CoreCatchResetSignal();
   static char instance;
   return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);
 }

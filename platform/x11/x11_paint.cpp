@@ -1,5 +1,5 @@
 // The paint cycle and device contexts (a window's DC is its handle), the
-// cursor, the string table and string comparison.
+// cursor and the one stock brush.
 #include <strings.h>
 
 #include <algorithm>
@@ -23,8 +23,8 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
   *lpPaint = PAINTSTRUCT{};
   if (!win) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "BeginPaint: 0x%lx is not a window of ours",
-            X11FromHwnd(hWnd));
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "BeginPaint: 0x%lx is not a window of ours",
+             X11FromHwnd(hWnd));
     return nullptr;
   }
   win->invalid = false;
@@ -38,7 +38,8 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
 
 HDC WINAPI GetDC(HWND hWnd) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetDC: 0x%lx is not a window of ours", X11FromHwnd(hWnd));
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetDC: 0x%lx is not a window of ours",
+             X11FromHwnd(hWnd));
     return nullptr;
   }
   return (HDC)hWnd;
@@ -70,22 +71,4 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 HGDIOBJ WINAPI GetStockObject(int i) {
   static char s_blackBrush;
   return i == BLACK_BRUSH ? &s_blackBrush : nullptr;
-}
-
-int WINAPI LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
-  if (!lpBuffer || cchBufferMax <= 0) return 0;
-  for (int i = 0; i < x11StringCount; ++i) {
-    if (x11StringTable[i].id != uID) continue;
-    int n = std::min((int)strlen(x11StringTable[i].text), cchBufferMax - 1);
-    memcpy(lpBuffer, x11StringTable[i].text, (size_t)n);
-    lpBuffer[n] = '\0';
-    return n;
-  }
-  lpBuffer[0] = '\0';
-  X11Fail(ERROR_RESOURCE_NAME_NOT_FOUND, "LoadString: no string %u", uID);
-  return 0;
-}
-
-int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
-  return strcasecmp(lpString1, lpString2);
 }

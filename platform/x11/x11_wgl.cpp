@@ -71,10 +71,10 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
         chosen = *vi;
         XFree(vi);
       } else {
-        X11Trace("no GLX visual with 8 bits a colour and a depth buffer: nothing will be drawn");
+        CoreTrace("no GLX visual with 8 bits a colour and a depth buffer: nothing will be drawn");
       }
     } else {
-      X11Trace("the X server has no GLX: nothing will be drawn");
+      CoreTrace("the X server has no GLX: nothing will be drawn");
     }
     it = s.visuals.emplace(screen, chosen).first;
   }
@@ -93,8 +93,8 @@ void X11ReleaseGL(Window w) {
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
   if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) {
-    X11Fail(ERROR_INVALID_PIXEL_FORMAT,
-            "ChoosePixelFormat: no GL pixel format for this device context");
+    CoreFail(ERROR_INVALID_PIXEL_FORMAT,
+             "ChoosePixelFormat: no GL pixel format for this device context");
     return 0;
   }
   return 1;
@@ -103,7 +103,7 @@ int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
   X11Window* win = X11FindWindow(X11FromHdc(hdc));
   if (!win || !win->glVisual || format != 1 || win->pixelFormat) {
-    X11Fail(ERROR_INVALID_PIXEL_FORMAT, "SetPixelFormat: format %d refused", format);
+    CoreFail(ERROR_INVALID_PIXEL_FORMAT, "SetPixelFormat: format %d refused", format);
     return FALSE;
   }
   win->pixelFormat = format;
@@ -117,14 +117,14 @@ HGLRC WINAPI wglCreateContext(HDC hdc) {
     GLXCall call;
     context = glXCreateContext(X11Display(), &win->visual, nullptr, True);
   }
-  if (!context) X11Fail(ERROR_INVALID_PIXEL_FORMAT, "wglCreateContext: no context");
+  if (!context) CoreFail(ERROR_INVALID_PIXEL_FORMAT, "wglCreateContext: no context");
   return (HGLRC)context;
 }
 
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   Display* dpy = X11Display();
   if (!dpy) {
-    X11Fail(ERROR_INVALID_HANDLE, "wglMakeCurrent: no display");
+    CoreFail(ERROR_INVALID_HANDLE, "wglMakeCurrent: no display");
     return FALSE;
   }
   if (!hglrc) {
@@ -141,7 +141,7 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     made = glXMakeCurrent(dpy, w, (GLXContext)hglrc);
   }
   if (!made) {
-    X11Fail(ERROR_INVALID_HANDLE, "wglMakeCurrent: the context cannot draw to this window");
+    CoreFail(ERROR_INVALID_HANDLE, "wglMakeCurrent: the context cannot draw to this window");
     return FALSE;
   }
   s.current = (GLXContext)hglrc;
@@ -154,7 +154,7 @@ BOOL WINAPI SwapBuffers(HDC hdc) {
   X11Window* win = X11FindWindow(w);
   // Only a window that a context draws to has buffers to swap.
   if (!win || !win->pixelFormat || s.currentWindow != w) {
-    X11Fail(ERROR_INVALID_HANDLE, "SwapBuffers: no context draws to 0x%lx", w);
+    CoreFail(ERROR_INVALID_HANDLE, "SwapBuffers: no context draws to 0x%lx", w);
     return FALSE;
   }
   glXSwapBuffers(X11Display(), w);

@@ -39,7 +39,7 @@ X11Window* X11FindWindow(Window w) {
   return it == s.windows.end() ? nullptr : &it->second;
 }
 
-LRESULT X11Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BackendSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
   if (!win) return 0;
   return win->proc(hWnd, message, wParam, lParam);
@@ -52,14 +52,14 @@ void X11EndWindow(Window w, bool serverGone) {
     if (win.owner == w) owned.push_back(other);
   for (Window other : owned) X11EndWindow(other, false);
   HWND hWnd = X11ToHwnd(w);
-  X11Send(hWnd, WM_DESTROY, 0, 0);
+  BackendSend(hWnd, WM_DESTROY, 0, 0);
   X11ReleaseGL(w);
   Display* dpy = X11Display();
   X11Window* win = X11FindWindow(w);
   if (!serverGone) XDestroyWindow(dpy, w);
   if (win && win->colormap) XFreeColormap(dpy, win->colormap);
-  X11ForgetWindow(hWnd);
-  X11Send(hWnd, WM_NCDESTROY, 0, 0);
+  CoreForgetWindow(hWnd);
+  BackendSend(hWnd, WM_NCDESTROY, 0, 0);
   s.windows.erase(w);
 }
 
@@ -69,9 +69,11 @@ void X11ParentResized(Window parent, int width, int height) {
       XResizeWindow(X11Display(), w, (unsigned)std::max(1, width), (unsigned)std::max(1, height));
 }
 
-void X11InvalidateAll() {
+void BackendInvalidateAll() {
   for (auto& [w, win] : s.windows) X11Invalidate(&win);
 }
+
+bool BackendIsWindow(HWND hWnd) { return X11FindWindow(X11FromHwnd(hWnd)) != nullptr; }
 
 bool X11AnyActive() {
   for (auto& [w, win] : s.windows)
@@ -79,16 +81,16 @@ bool X11AnyActive() {
   return false;
 }
 
-void X11SendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam) {
+void BackendSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam) {
   std::vector<Window> topLevels;
   for (auto& [w, win] : s.windows)
     if (win.topLevel) topLevels.push_back(w);
   // A handler may destroy windows: send only to those still there.
   for (Window w : topLevels)
-    if (X11FindWindow(w)) X11Send(X11ToHwnd(w), message, wParam, lParam);
+    if (X11FindWindow(w)) BackendSend(X11ToHwnd(w), message, wParam, lParam);
 }
 
-HWND X11InvalidWindow(int64_t* invalidatedAt) {
+HWND BackendInvalidWindow(int64_t* invalidatedAt) {
   for (auto& [w, win] : s.windows)
     if (win.invalid) {
       *invalidatedAt = win.invalidatedAt;
@@ -99,13 +101,13 @@ HWND X11InvalidWindow(int64_t* invalidatedAt) {
 
 void X11ResetState() {
   while (!s.windows.empty()) X11EndWindow(s.windows.begin()->first, false);
-  X11ResetQueue();
+  CoreResetQueue();
 }
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   std::string name = lpWndClass->lpszClassName;
   if (s.classes.count(name)) {
-    X11Fail(ERROR_CLASS_ALREADY_EXISTS, "RegisterClass: %s exists", name.c_str());
+    CoreFail(ERROR_CLASS_ALREADY_EXISTS, "RegisterClass: %s exists", name.c_str());
     return 0;
   }
   s.classes[name] = *lpWndClass;
@@ -123,8 +125,8 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
   Window parent = X11FromHwnd(hWndParent);
   if (!child) {
     if (hWndParent && !X11FindWindow(parent)) {
-      X11Fail(ERROR_INVALID_WINDOW_HANDLE,
-              "CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
+      CoreFail(ERROR_INVALID_WINDOW_HANDLE,
+               "CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
       return false;
     }
     win->owner = parent;
@@ -141,8 +143,8 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
         if (win->followsParent) XSelectInput(dpy, parent, StructureNotifyMask);
         XGetWindowAttributes(dpy, parent, parentAttrs);
       })) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx is not a window",
-            parent);
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx is not a window",
+             parent);
     return false;
   }
   return true;
@@ -188,7 +190,8 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
         w = XCreateWindow(dpy, win->parent, x, y, (unsigned)win->width, (unsigned)win->height, 0,
                           win->visual.depth, InputOutput, win->visual.visual, mask, &attrs);
       })) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx went away", win->parent);
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx went away",
+             win->parent);
     XFreeColormap(dpy, win->colormap);
     return 0;
   }
@@ -203,8 +206,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   auto cls = s.classes.find(lpClassName ? lpClassName : "");
   Display* dpy = X11Display();
   if (cls == s.classes.end() || !dpy) {
-    X11Fail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
-            dpy ? "no such window class" : "no display");
+    CoreFail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
+             dpy ? "no such window class" : "no display");
     return nullptr;
   }
 
@@ -244,11 +247,11 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   cs.lpszName = lpWindowName;
   cs.lpszClass = lpClassName;
   cs.dwExStyle = dwExStyle;
-  if (!X11Send(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
-      X11Send(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+  if (!BackendSend(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
+      BackendSend(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
     X11EndWindow(w, false);
     // The last error is what the window's handlers left, as on Windows.
-    X11Fail(GetLastError(), "CreateWindowEx: the window refused its creation");
+    CoreFail(GetLastError(), "CreateWindowEx: the window refused its creation");
     return nullptr;
   }
   // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
@@ -263,7 +266,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   Window w = X11FromHwnd(hWnd);
   X11Window* win = X11FindWindow(w);
   if (!win) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "ShowWindow: 0x%lx is not a window of ours", w);
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "ShowWindow: 0x%lx is not a window of ours", w);
     return FALSE;
   }
   BOOL wasVisible = win->visible;
@@ -280,7 +283,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   Window w = X11FromHwnd(hWnd);
   X11Window* win = X11FindWindow(w);
   if (!win) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: 0x%lx is not a window of ours", w);
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: 0x%lx is not a window of ours", w);
     return FALSE;
   }
   if (win->topLevel) {
@@ -295,15 +298,15 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
     win->width = width;
     win->height = height;
     if (bRepaint) X11Invalidate(win);
-    X11Send(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    BackendSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   return TRUE;
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "DestroyWindow: 0x%lx is not a window of ours",
-            X11FromHwnd(hWnd));
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "DestroyWindow: 0x%lx is not a window of ours",
+             X11FromHwnd(hWnd));
     return FALSE;
   }
   X11EndWindow(X11FromHwnd(hWnd), false);
@@ -326,7 +329,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
     case WM_NCACTIVATE:
       return TRUE;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) X11Send(hWnd, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_CLOSE) BackendSend(hWnd, WM_CLOSE, 0, 0);
       return 0;
     default:
       return 0;
@@ -336,7 +339,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   Display* dpy = X11Display();
   if (!hWnd || !dpy) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s", dpy ? "no window" : "no display");
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s", dpy ? "no window" : "no display");
     return FALSE;
   }
   if (X11Window* win = X11FindWindow(X11FromHwnd(hWnd))) {
@@ -345,7 +348,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   }
   XWindowAttributes attrs;
   if (!X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: 0x%lx is not a window", X11FromHwnd(hWnd));
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: 0x%lx is not a window",
+             X11FromHwnd(hWnd));
     return FALSE;
   }
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
@@ -355,7 +359,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
   Display* dpy = X11Display();
   if (!dpy || !lpPoints) {
-    X11Fail(ERROR_INVALID_PARAMETER, "MapWindowPoints: %s", dpy ? "no points" : "no display");
+    CoreFail(ERROR_INVALID_PARAMETER, "MapWindowPoints: %s", dpy ? "no points" : "no display");
     return 0;
   }
   Window root = DefaultRootWindow(dpy);
@@ -363,8 +367,8 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
   int dx = 0, dy = 0;
   Window child;
   if (!X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: 0x%lx or 0x%lx is not a window", from,
-            to);
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: 0x%lx or 0x%lx is not a window", from,
+             to);
     return 0;
   }
   for (UINT i = 0; i < cPoints; ++i) {

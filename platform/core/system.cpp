@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "x11_internal.h"
+#include "core.h"
 
 namespace {
 
@@ -35,16 +35,18 @@ VOID WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
   ToFileTime(CLOCK_REALTIME_COARSE, lpSystemTimeAsFileTime);
 }
 
-// The increment is the tick of the coarse clock that time() and the plain
-// system time read; the kernel adjusts the clock itself.
+// The increment is how far the coarse clock that time() and the plain
+// system time read may trail the true time: a tickless kernel brings it up
+// to date at the tick after a wake-up, so up to two of its ticks (measured:
+// 6 ms behind with 4 ms ticks). The kernel adjusts the clock itself.
 BOOL WINAPI GetSystemTimeAdjustment(PDWORD lpTimeAdjustment, PDWORD lpTimeIncrement,
                                     PBOOL lpTimeAdjustmentDisabled) {
   struct timespec res;
   if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) {
-    X11Fail(ERROR_INVALID_FUNCTION, "GetSystemTimeAdjustment: the clock has no resolution");
+    CoreFail(ERROR_INVALID_FUNCTION, "GetSystemTimeAdjustment: the clock has no resolution");
     return FALSE;
   }
-  DWORD increment = (DWORD)((res.tv_sec * 1000000000LL + res.tv_nsec + 99) / 100);
+  DWORD increment = (DWORD)((2 * (res.tv_sec * 1000000000LL + res.tv_nsec) + 99) / 100);
   *lpTimeAdjustment = increment;
   *lpTimeIncrement = increment;
   *lpTimeAdjustmentDisabled = TRUE;
@@ -72,7 +74,7 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSyst
   struct tm tm;
   time_t seconds = (time_t)(t / 10000000) - (time_t)(kEpochDifference / 10000000);
   if (t > 0x7FFFFFFFFFFFFFFFULL || !gmtime_r(&seconds, &tm)) {
-    X11Fail(ERROR_INVALID_PARAMETER, "FileTimeToSystemTime: %llu is no time", t);
+    CoreFail(ERROR_INVALID_PARAMETER, "FileTimeToSystemTime: %llu is no time", t);
     return FALSE;
   }
   ToSystemTime(tm, (WORD)(t / 10000 % 1000), lpSystemTime);
@@ -93,8 +95,8 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneI
   tm.tm_sec = lpUniversalTime->wSecond;
   time_t seconds = timegm(&tm);
   if (lpTimeZoneInformation || seconds == (time_t)-1 || !localtime_r(&seconds, &tm)) {
-    X11Fail(ERROR_INVALID_PARAMETER, "SystemTimeToTzSpecificLocalTime: %s",
-            lpTimeZoneInformation ? "only the process's own zone" : "no such time");
+    CoreFail(ERROR_INVALID_PARAMETER, "SystemTimeToTzSpecificLocalTime: %s",
+             lpTimeZoneInformation ? "only the process's own zone" : "no such time");
     return FALSE;
   }
   ToSystemTime(tm, lpUniversalTime->wMilliseconds, lpLocalTime);
@@ -103,7 +105,7 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneI
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   if (lpModuleName && strcasecmp(lpModuleName, "kernel32.dll") == 0) return (HMODULE)&s_kernel32;
-  X11Fail(ERROR_MOD_NOT_FOUND, "GetModuleHandle: no module %s", lpModuleName ? lpModuleName : "");
+  CoreFail(ERROR_MOD_NOT_FOUND, "GetModuleHandle: no module %s", lpModuleName ? lpModuleName : "");
   return nullptr;
 }
 
@@ -111,6 +113,6 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   if (hModule == (HMODULE)&s_kernel32 && lpProcName &&
       strcmp(lpProcName, "GetSystemTimePreciseAsFileTime") == 0)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(GetSystemTimePreciseAsFileTime));
-  X11Fail(ERROR_PROC_NOT_FOUND, "GetProcAddress: no %s", lpProcName ? lpProcName : "");
+  CoreFail(ERROR_PROC_NOT_FOUND, "GetProcAddress: no %s", lpProcName ? lpProcName : "");
   return nullptr;
 }

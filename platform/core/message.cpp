@@ -21,7 +21,7 @@
 #include <deque>
 #include <vector>
 
-#include "x11_internal.h"
+#include "core.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void CheckReset() {
   char buf[64];
   bool reset = false;
   while (read(s_resetPipe[0], buf, sizeof buf) > 0) reset = true;
-  if (reset) X11InvalidateAll();
+  if (reset) BackendInvalidateAll();
 }
 
 // Arms a timer on the wall clock that never falls due but is cancelled
@@ -79,12 +79,12 @@ void CheckClock() {
   uint64_t expirations;
   if (read(s.clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
     s.clockFd = WatchClock(s.clockFd);
-    X11SendToTopLevels(WM_TIMECHANGE, 0, 0);
+    BackendSendToTopLevels(WM_TIMECHANGE, 0, 0);
   }
 }
 
 bool NextTimer(MSG* msg) {
-  int64_t now = X11NowMs();
+  int64_t now = CoreNowMs();
   for (Timer& t : s.timers) {
     if (t.due > now) continue;
     // Ticks fall due at fixed multiples of the period from the start; ticks
@@ -101,26 +101,20 @@ bool NextTimer(MSG* msg) {
   return false;
 }
 
-// Sleeps until the server sends something, the next timer is due or, when
-// capMs is not negative, capMs have passed.
+// Sleeps until the window system sends something, the next timer is due
+// or, when capMs is not negative, capMs have passed.
 void WaitForEvents(int64_t capMs) {
   int64_t timeout = capMs;
-  int64_t now = X11NowMs();
+  int64_t now = CoreNowMs();
   for (const Timer& t : s.timers) {
     int64_t left = std::max<int64_t>(0, t.due - now);
     timeout = timeout < 0 ? left : std::min(timeout, left);
   }
-  Display* dpy = X11Display();
-  if (!dpy) {
-    if (timeout > 0) usleep((useconds_t)timeout * 1000);
-    return;
-  }
-  XFlush(dpy);
-  if (XEventsQueued(dpy, QueuedAlready)) return;
+  if (BackendFlush()) return;
   if (s.clockFd < 0) s.clockFd = WatchClock(-1);
   // Unwatched descriptors are negative, which poll() skips.
   struct pollfd pfd[3] = {
-      {ConnectionNumber(dpy), POLLIN, 0}, {s.clockFd, POLLIN, 0}, {s_resetPipe[0], POLLIN, 0}};
+      {BackendFd(), POLLIN, 0}, {s.clockFd, POLLIN, 0}, {s_resetPipe[0], POLLIN, 0}};
   poll(pfd, 3, (int)std::min<int64_t>(timeout, 1 << 30));
   if (pfd[1].revents) CheckClock();
   if (pfd[2].revents) CheckReset();
@@ -128,7 +122,7 @@ void WaitForEvents(int64_t capMs) {
 
 }  // namespace
 
-void X11CatchResetSignal() {
+void CoreCatchResetSignal() {
   if (s_resetPipe[0] >= 0 || pipe2(s_resetPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   struct sigaction sa = {};
   sa.sa_handler = OnResetSignal;
@@ -136,17 +130,17 @@ void X11CatchResetSignal() {
   sigaction(SIGUSR1, &sa, nullptr);
 }
 
-void X11Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void CorePost(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg = {};
   msg.hwnd = hWnd;
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  msg.time = (DWORD)X11NowMs();
+  msg.time = (DWORD)CoreNowMs();
   s.queue.push_back(msg);
 }
 
-void X11ForgetWindow(HWND hWnd) {
+void CoreForgetWindow(HWND hWnd) {
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                 [&](const Timer& t) { return t.hWnd == hWnd; }),
                  s.timers.end());
@@ -155,14 +149,14 @@ void X11ForgetWindow(HWND hWnd) {
       s.queue.end());
 }
 
-void X11ResetQueue() {
+void CoreResetQueue() {
   if (s.clockFd >= 0) close(s.clockFd);
   s = MessageState{};
 }
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
   for (;;) {
-    X11ReadEvents(false);
+    BackendReadEvents(false);
     if (!s.queue.empty()) {
       *lpMsg = s.queue.front();
       s.queue.pop_front();
@@ -176,15 +170,15 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
       return FALSE;
     }
     int64_t exposedAt = 0, settleWait = -1;
-    if (X11InvalidWindow(&exposedAt)) {
-      settleWait = exposedAt + kSettleMs - X11NowMs();
+    if (BackendInvalidWindow(&exposedAt)) {
+      settleWait = exposedAt + kSettleMs - CoreNowMs();
       if (settleWait <= 0) {
         // One round trip: whatever the server has for us by now (more
         // exposures, input) comes first.
-        X11ReadEvents(true);
+        BackendReadEvents(true);
         if (!s.queue.empty() || s.quitPosted) continue;
-        HWND hWnd = X11InvalidWindow(&exposedAt);
-        settleWait = hWnd ? exposedAt + kSettleMs - X11NowMs() : -1;
+        HWND hWnd = BackendInvalidWindow(&exposedAt);
+        settleWait = hWnd ? exposedAt + kSettleMs - CoreNowMs() : -1;
         if (hWnd && settleWait <= 0) {
           *lpMsg = MSG{};
           lpMsg->hwnd = hWnd;
@@ -201,16 +195,15 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
-  return X11Send(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  return BackendSend(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "PostMessage: 0x%lx is not a window of ours",
-            X11FromHwnd(hWnd));
+  if (!BackendIsWindow(hWnd)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "PostMessage: %p is not a window of ours", (void*)hWnd);
     return FALSE;
   }
-  X11Post(hWnd, Msg, wParam, lParam);
+  CorePost(hWnd, Msg, wParam, lParam);
   return TRUE;
 }
 
@@ -220,15 +213,14 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC) {
-  if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    X11Fail(ERROR_INVALID_WINDOW_HANDLE, "SetTimer: 0x%lx is not a window of ours",
-            X11FromHwnd(hWnd));
+  if (!BackendIsWindow(hWnd)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "SetTimer: %p is not a window of ours", (void*)hWnd);
     return 0;
   }
   // As on Windows, a shorter period is raised to the minimum.
   int64_t period = std::max<UINT>(uElapse, USER_TIMER_MINIMUM);
   KillTimer(hWnd, nIDEvent);
-  s.timers.push_back(Timer{hWnd, nIDEvent, period, X11NowMs() + period});
+  s.timers.push_back(Timer{hWnd, nIDEvent, period, CoreNowMs() + period});
   return nIDEvent;
 }
 
