@@ -1,8 +1,9 @@
 // The window-system-free core of the Win32 subset, and what it asks of a
 // window system's backend. The core keeps the message queue, the timers and
-// the wait between them, the system time, strings, the last error and the
-// trace; a backend (one per program, chosen when it is linked: X11 today)
-// keeps the windows and turns its window system's events into messages.
+// the wait between them, window classes and default processing, the system
+// time, strings, the last error and the trace; a backend (one per program,
+// chosen when it is linked: X11 today) keeps the windows and turns its
+// window system's events into messages.
 #ifndef VESMOR_CORE_H
 #define VESMOR_CORE_H
 
@@ -33,6 +34,9 @@ void CoreResetQueue();
 // From now on SIGUSR1, which xsecurelock sends to reset its saver, repaints
 // every window (a fresh frame at once) instead of ending the program.
 void CoreCatchResetSignal();
+
+// A registered window class, or null.
+const WNDCLASSA* CoreFindClass(LPCSTR lpClassName);
 
 // The string table linked into the program, from its resource script.
 struct CoreStringResource {

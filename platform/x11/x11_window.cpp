@@ -1,6 +1,6 @@
-// Window classes and windows: creation (top-level, or a child of any window
-// on the display, ours or a host's), destruction, default processing and
-// the client rectangle.
+// Windows: creation (top-level, or a child of any window on the display,
+// ours or a host's) from a class the core keeps, showing, moving,
+// destruction, the client rectangle and points between windows.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -11,7 +11,6 @@
 namespace {
 
 struct WindowState {
-  std::map<std::string, WNDCLASSA> classes;
   std::map<Window, X11Window> windows;
 };
 WindowState s;
@@ -104,16 +103,6 @@ void X11ResetState() {
   CoreResetQueue();
 }
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
-  std::string name = lpWndClass->lpszClassName;
-  if (s.classes.count(name)) {
-    CoreFail(ERROR_CLASS_ALREADY_EXISTS, "RegisterClass: %s exists", name.c_str());
-    return 0;
-  }
-  s.classes[name] = *lpWndClass;
-  return (ATOM)(0xC000 + s.classes.size());
-}
-
 namespace {
 
 // Where a new window goes: a child in its parent, any window on the display
@@ -203,17 +192,17 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam) {
-  auto cls = s.classes.find(lpClassName ? lpClassName : "");
+  const WNDCLASSA* cls = CoreFindClass(lpClassName);
   Display* dpy = X11Display();
-  if (cls == s.classes.end() || !dpy) {
+  if (!cls || !dpy) {
     CoreFail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
              dpy ? "no such window class" : "no display");
     return nullptr;
   }
 
   X11Window win = {};
-  win.proc = cls->second.lpfnWndProc;
-  win.classStyle = cls->second.style;
+  win.proc = cls->lpfnWndProc;
+  win.classStyle = cls->style;
   win.topLevel = (dwStyle & WS_CHILD) == 0;
   win.topmost = win.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
   XWindowAttributes parentAttrs;
@@ -228,8 +217,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     x += primary.left;
     y += primary.top;
   }
-  Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls->second, dwExStyle,
-                           x, y, &win);
+  Window w =
+      CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), *cls, dwExStyle, x, y, &win);
   if (!w) return nullptr;
   s.windows[w] = win;
   HWND hWnd = X11ToHwnd(w);
@@ -311,29 +300,6 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   }
   X11EndWindow(X11FromHwnd(hWnd), false);
   return TRUE;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
-  switch (Msg) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hWnd, &ps);
-      EndPaint(hWnd, &ps);
-      return 0;
-    }
-    case WM_NCACTIVATE:
-      return TRUE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) BackendSend(hWnd, WM_CLOSE, 0, 0);
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
