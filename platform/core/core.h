@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // ---- what the core provides ---------------------------------------------
 
@@ -46,19 +47,47 @@ struct CoreStringResource {
 extern const CoreStringResource coreStringTable[];
 extern const int coreStringCount;
 
-// ---- what a backend provides to the core ---------------------------------
+// The window table: what a window is, whatever window system shows it. A
+// backend keeps its own state for a window in a class derived from this one
+// and registers the object under the window's handle.
+struct CoreWindow {
+  virtual ~CoreWindow() = default;
+  WNDPROC proc = nullptr;
+  UINT classStyle = 0;
+  bool topLevel = false;
+  bool topmost = false;  // raised whenever it is shown
+  bool visible = false;  // shown (mapped, or about to be)
+  HWND owner = nullptr;  // a top-level window's owner, goes before it
+  int width = 0;
+  int height = 0;
+  bool invalid = false;        // needs WM_PAINT
+  int64_t invalidatedAt = 0;   // ms on the monotonic clock, the latest exposure
+  bool painted = false;        // once: the first paint need not wait for quiet
+  bool active = false;         // has the activation (top-level windows)
+  bool fromOwnWindow = false;  // the activation comes to it from a window of ours
+};
 
-// Whether the handle names a window of ours.
-bool BackendIsWindow(HWND hWnd);
+// Registers a new window; the table owns it from then on.
+void CoreAddWindow(HWND hWnd, CoreWindow* window);
+// The window, or null.
+CoreWindow* CoreFindWindow(HWND hWnd);
+// Forgets the window, with its queued messages and timers.
+void CoreRemoveWindow(HWND hWnd);
+// The handles of every window of ours, in a list that outlives changes.
+std::vector<HWND> CoreWindows();
 // Calls the window's procedure (0 for a window that is gone).
-LRESULT BackendSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CoreSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends the message to every top-level window of ours, as Windows sends
 // WM_ACTIVATEAPP, WM_TIMECHANGE and WM_DISPLAYCHANGE.
-void BackendSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam);
-// A window of ours that needs painting and when it was last exposed, or null.
-HWND BackendInvalidWindow(int64_t* invalidatedAt);
-// Every window of ours needs a paint.
-void BackendInvalidateAll();
+void CoreSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam);
+// The window needs a paint; after its first one, only once the exposures
+// have settled.
+void CoreInvalidate(CoreWindow* window);
+// Whether a window of ours has the activation.
+bool CoreAnyActive();
+
+// ---- what a backend provides to the core ---------------------------------
+
 // Reads what the window system has sent, as messages. With sync, first
 // asks it for everything it has generated so far (one round trip).
 void BackendReadEvents(bool sync);

@@ -57,7 +57,8 @@ void CheckReset() {
   char buf[64];
   bool reset = false;
   while (read(s_resetPipe[0], buf, sizeof buf) > 0) reset = true;
-  if (reset) BackendInvalidateAll();
+  if (reset)
+    for (HWND hWnd : CoreWindows()) CoreInvalidate(CoreFindWindow(hWnd));
 }
 
 // Arms a timer on the wall clock that never falls due but is cancelled
@@ -79,8 +80,19 @@ void CheckClock() {
   uint64_t expirations;
   if (read(s.clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
     s.clockFd = WatchClock(s.clockFd);
-    BackendSendToTopLevels(WM_TIMECHANGE, 0, 0);
+    CoreSendToTopLevels(WM_TIMECHANGE, 0, 0);
   }
+}
+
+// A window of ours that needs painting and when it was last exposed, or
+// null.
+HWND InvalidWindow(int64_t* invalidatedAt) {
+  for (HWND hWnd : CoreWindows())
+    if (CoreWindow* window = CoreFindWindow(hWnd); window && window->invalid) {
+      *invalidatedAt = window->invalidatedAt;
+      return hWnd;
+    }
+  return nullptr;
 }
 
 bool NextTimer(MSG* msg) {
@@ -170,14 +182,14 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
       return FALSE;
     }
     int64_t exposedAt = 0, settleWait = -1;
-    if (BackendInvalidWindow(&exposedAt)) {
+    if (InvalidWindow(&exposedAt)) {
       settleWait = exposedAt + kSettleMs - CoreNowMs();
       if (settleWait <= 0) {
         // One round trip: whatever the server has for us by now (more
         // exposures, input) comes first.
         BackendReadEvents(true);
         if (!s.queue.empty() || s.quitPosted) continue;
-        HWND hWnd = BackendInvalidWindow(&exposedAt);
+        HWND hWnd = InvalidWindow(&exposedAt);
         settleWait = hWnd ? exposedAt + kSettleMs - CoreNowMs() : -1;
         if (hWnd && settleWait <= 0) {
           *lpMsg = MSG{};
@@ -195,11 +207,11 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
-  return BackendSend(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  return CoreSend(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (!BackendIsWindow(hWnd)) {
+  if (!CoreFindWindow(hWnd)) {
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "PostMessage: %p is not a window of ours", (void*)hWnd);
     return FALSE;
   }
@@ -213,7 +225,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC) {
-  if (!BackendIsWindow(hWnd)) {
+  if (!CoreFindWindow(hWnd)) {
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "SetTimer: %p is not a window of ours", (void*)hWnd);
     return 0;
   }

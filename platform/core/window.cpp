@@ -1,6 +1,7 @@
-// Window classes and default processing: the parts of windows that need no
-// window system.
+// Window classes, the window table, default processing: the parts of
+// windows that need no window system.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core.h"
@@ -8,8 +9,50 @@
 namespace {
 
 std::map<std::string, WNDCLASSA> s_classes;
+std::map<HWND, std::unique_ptr<CoreWindow>> s_windows;
 
 }  // namespace
+
+void CoreAddWindow(HWND hWnd, CoreWindow* window) { s_windows[hWnd].reset(window); }
+
+CoreWindow* CoreFindWindow(HWND hWnd) {
+  auto it = s_windows.find(hWnd);
+  return it == s_windows.end() ? nullptr : it->second.get();
+}
+
+void CoreRemoveWindow(HWND hWnd) {
+  CoreForgetWindow(hWnd);
+  s_windows.erase(hWnd);
+}
+
+std::vector<HWND> CoreWindows() {
+  std::vector<HWND> handles;
+  for (auto& [hWnd, window] : s_windows) handles.push_back(hWnd);
+  return handles;
+}
+
+LRESULT CoreSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CoreWindow* window = CoreFindWindow(hWnd);
+  return window ? window->proc(hWnd, message, wParam, lParam) : 0;
+}
+
+void CoreSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A handler may destroy windows: send only to those still there.
+  for (HWND hWnd : CoreWindows())
+    if (CoreWindow* window = CoreFindWindow(hWnd); window && window->topLevel)
+      CoreSend(hWnd, message, wParam, lParam);
+}
+
+void CoreInvalidate(CoreWindow* window) {
+  window->invalid = true;
+  window->invalidatedAt = window->painted ? CoreNowMs() : 0;
+}
+
+bool CoreAnyActive() {
+  for (auto& [hWnd, window] : s_windows)
+    if (window->active) return true;
+  return false;
+}
 
 const WNDCLASSA* CoreFindClass(LPCSTR lpClassName) {
   auto it = s_classes.find(lpClassName ? lpClassName : "");
@@ -42,7 +85,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
     case WM_NCACTIVATE:
       return TRUE;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) BackendSend(hWnd, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_CLOSE) CoreSend(hWnd, WM_CLOSE, 0, 0);
       return 0;
     default:
       return 0;

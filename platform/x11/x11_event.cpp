@@ -15,12 +15,12 @@ void SetActive(Window w, X11Window* win, bool active) {
   if (win->active == active) return;
   HWND hWnd = X11ToHwnd(w);
   if (active) {
-    bool entering = !X11AnyActive() && !win->fromOwnWindow;
+    bool entering = !CoreAnyActive() && !win->fromOwnWindow;
     win->active = true;
     win->fromOwnWindow = false;
-    if (entering) BackendSendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
-    BackendSend(hWnd, WM_NCACTIVATE, TRUE, 0);
-    BackendSend(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    if (entering) CoreSendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
+    CoreSend(hWnd, WM_NCACTIVATE, TRUE, 0);
+    CoreSend(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
     return;
   }
   win->active = false;
@@ -30,9 +30,9 @@ void SetActive(Window w, X11Window* win, bool active) {
   X11Window* other = focus != w ? X11FindWindow(focus) : nullptr;
   if (other) other->fromOwnWindow = true;
   HWND hWndOther = other ? X11ToHwnd(focus) : nullptr;
-  BackendSend(hWnd, WM_NCACTIVATE, FALSE, 0);
-  BackendSend(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
-  if (!hWndOther) BackendSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
+  CoreSend(hWnd, WM_NCACTIVATE, FALSE, 0);
+  CoreSend(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
+  if (!hWndOther) CoreSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
 }
 
 UINT VirtualKey(KeySym sym) {
@@ -85,8 +85,8 @@ void Translate(XEvent& event) {
     // As Windows tells every top-level window: bits a pixel, and the
     // primary monitor's size.
     RECT primary = X11PrimaryMonitor();
-    BackendSendToTopLevels(WM_DISPLAYCHANGE, 24,
-                           MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+    CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,
+                        MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
     return;
   }
   Window w = event.xany.window;
@@ -101,14 +101,14 @@ void Translate(XEvent& event) {
   HWND hWnd = X11ToHwnd(w);
   switch (event.type) {
     case Expose:
-      X11Invalidate(win);
+      CoreInvalidate(win);
       break;
     case ConfigureNotify:
       if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
         win->width = event.xconfigure.width;
         win->height = event.xconfigure.height;
-        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) X11Invalidate(win);
-        BackendSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
+        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) CoreInvalidate(win);
+        CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
       }
       break;
     case MapNotify:
@@ -140,7 +140,7 @@ void Translate(XEvent& event) {
     case MotionNotify:
       // The pointer is over the window: it may set its cursor, as on Windows.
       X11SetCursorWindow(hWnd);
-      BackendSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      CoreSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
       if (event.type == MotionNotify && X11FindWindow(w))
         CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
       break;
@@ -154,11 +154,6 @@ void Translate(XEvent& event) {
 }
 
 }  // namespace
-
-void X11Invalidate(X11Window* win) {
-  win->invalid = true;
-  win->invalidatedAt = win->painted ? CoreNowMs() : 0;
-}
 
 bool BackendFlush() {
   Display* dpy = X11Display();

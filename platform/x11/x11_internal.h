@@ -48,28 +48,16 @@ RECT X11PrimaryMonitor();
 
 // ---- x11_window.cpp: classes and windows (and the core's window calls) ---
 
-// One window of ours. A window's HWND is its X window id.
-struct X11Window {
-  WNDPROC proc;
-  UINT classStyle;
-  bool topLevel;
-  bool topmost;  // raised whenever it is shown
-  bool visible;  // shown (mapped, or about to be)
-  Window parent;
-  bool followsParent;  // a child of a host's window keeps its size
-  Window owner;        // a top-level window's owner, goes before it
-  bool activateOnMap;  // shown to be activated, once the server maps it
-  bool glVisual;       // created with the GL visual, not the default one
-  XVisualInfo visual;
-  Colormap colormap;
-  int pixelFormat;  // 0 until SetPixelFormat
-  int width;
-  int height;
-  bool invalid;           // needs WM_PAINT
-  int64_t invalidatedAt;  // ms on the monotonic clock, the latest exposure
-  bool painted;           // once: the first paint need not wait for quiet
-  bool active;            // has the input focus (top-level windows)
-  bool fromOwnWindow;     // the focus comes to it from another window of ours
+// One window of ours: the core's record and what X adds to it. A window's
+// HWND is its X window id.
+struct X11Window : CoreWindow {
+  Window parent = 0;
+  bool followsParent = false;  // a child of a host's window keeps its size
+  bool activateOnMap = false;  // shown to be activated, once the server maps it
+  bool glVisual = false;       // created with the GL visual, not the default one
+  XVisualInfo visual = {};
+  Colormap colormap = 0;
+  int pixelFormat = 0;  // 0 until SetPixelFormat
 };
 
 inline HWND X11ToHwnd(Window w) { return (HWND)(uintptr_t)w; }
@@ -84,17 +72,11 @@ void X11EndWindow(Window w, bool serverGone);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
-// Whether a window of ours has the activation.
-bool X11AnyActive();
 // Destroys every window of ours and forgets queued messages, timers and a
 // pending quit: a fresh start for the next in-process test.
 void X11ResetState();
 
 // ---- x11_event.cpp: X events to messages (and BackendReadEvents) --------
-
-// The window needs a paint; after its first one, only once the exposures
-// have settled.
-void X11Invalidate(X11Window* win);
 
 // ---- x11_paint.cpp: the paint cycle, the cursor ---------------------------
 

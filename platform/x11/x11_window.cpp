@@ -2,23 +2,16 @@
 // ours or a host's) from a class the core keeps, showing, moving,
 // destruction, the client rectangle and points between windows.
 #include <algorithm>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "x11_internal.h"
 
 namespace {
 
-struct WindowState {
-  std::map<Window, X11Window> windows;
-};
-WindowState s;
-
 // Maps the window, above the others if it is topmost; a top-level window
 // shown to be activated takes the focus once it is mapped.
 void Show(Window w, bool activate) {
-  X11Window& win = s.windows[w];
+  X11Window& win = *X11FindWindow(w);
   Display* dpy = X11Display();
   if (win.visible) {
     // Already shown: only the activation is left to do.
@@ -34,72 +27,39 @@ void Show(Window w, bool activate) {
 }  // namespace
 
 X11Window* X11FindWindow(Window w) {
-  auto it = s.windows.find(w);
-  return it == s.windows.end() ? nullptr : &it->second;
-}
-
-LRESULT BackendSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
-  if (!win) return 0;
-  return win->proc(hWnd, message, wParam, lParam);
+  // Every window in the table is this backend's.
+  return static_cast<X11Window*>(CoreFindWindow(X11ToHwnd(w)));
 }
 
 void X11EndWindow(Window w, bool serverGone) {
   // Owned windows go first, as on Windows.
-  std::vector<Window> owned;
-  for (auto& [other, win] : s.windows)
-    if (win.owner == w) owned.push_back(other);
-  for (Window other : owned) X11EndWindow(other, false);
   HWND hWnd = X11ToHwnd(w);
-  BackendSend(hWnd, WM_DESTROY, 0, 0);
+  for (HWND other : CoreWindows())
+    if (CoreWindow* window = CoreFindWindow(other); window && window->owner == hWnd)
+      X11EndWindow(X11FromHwnd(other), false);
+  CoreSend(hWnd, WM_DESTROY, 0, 0);
   X11ReleaseGL(w);
   Display* dpy = X11Display();
   X11Window* win = X11FindWindow(w);
   if (!serverGone) XDestroyWindow(dpy, w);
   if (win && win->colormap) XFreeColormap(dpy, win->colormap);
-  CoreForgetWindow(hWnd);
-  BackendSend(hWnd, WM_NCDESTROY, 0, 0);
-  s.windows.erase(w);
+  CoreSend(hWnd, WM_NCDESTROY, 0, 0);
+  CoreRemoveWindow(hWnd);
 }
 
 void X11ParentResized(Window parent, int width, int height) {
-  for (auto& [w, win] : s.windows)
-    if (win.followsParent && win.parent == parent && (win.width != width || win.height != height))
-      XResizeWindow(X11Display(), w, (unsigned)std::max(1, width), (unsigned)std::max(1, height));
-}
-
-void BackendInvalidateAll() {
-  for (auto& [w, win] : s.windows) X11Invalidate(&win);
-}
-
-bool BackendIsWindow(HWND hWnd) { return X11FindWindow(X11FromHwnd(hWnd)) != nullptr; }
-
-bool X11AnyActive() {
-  for (auto& [w, win] : s.windows)
-    if (win.active) return true;
-  return false;
-}
-
-void BackendSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::vector<Window> topLevels;
-  for (auto& [w, win] : s.windows)
-    if (win.topLevel) topLevels.push_back(w);
-  // A handler may destroy windows: send only to those still there.
-  for (Window w : topLevels)
-    if (X11FindWindow(w)) BackendSend(X11ToHwnd(w), message, wParam, lParam);
-}
-
-HWND BackendInvalidWindow(int64_t* invalidatedAt) {
-  for (auto& [w, win] : s.windows)
-    if (win.invalid) {
-      *invalidatedAt = win.invalidatedAt;
-      return X11ToHwnd(w);
-    }
-  return nullptr;
+  for (HWND hWnd : CoreWindows()) {
+    X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
+    if (win->followsParent && win->parent == parent &&
+        (win->width != width || win->height != height))
+      XResizeWindow(X11Display(), X11FromHwnd(hWnd), (unsigned)std::max(1, width),
+                    (unsigned)std::max(1, height));
+  }
 }
 
 void X11ResetState() {
-  while (!s.windows.empty()) X11EndWindow(s.windows.begin()->first, false);
+  for (std::vector<HWND> left; !(left = CoreWindows()).empty();)
+    X11EndWindow(X11FromHwnd(left[0]), false);
   CoreResetQueue();
 }
 
@@ -118,7 +78,7 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
                "CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
       return false;
     }
-    win->owner = parent;
+    win->owner = hWndParent;
     win->parent = DefaultRootWindow(dpy);
     XGetWindowAttributes(dpy, win->parent, parentAttrs);
     return true;
@@ -200,7 +160,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     return nullptr;
   }
 
-  X11Window win = {};
+  X11Window win;
   win.proc = cls->lpfnWndProc;
   win.classStyle = cls->style;
   win.topLevel = (dwStyle & WS_CHILD) == 0;
@@ -220,8 +180,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   Window w =
       CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), *cls, dwExStyle, x, y, &win);
   if (!w) return nullptr;
-  s.windows[w] = win;
   HWND hWnd = X11ToHwnd(w);
+  CoreAddWindow(hWnd, new X11Window(win));
 
   CREATESTRUCTA cs = {};
   cs.lpCreateParams = lpParam;
@@ -236,8 +196,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   cs.lpszName = lpWindowName;
   cs.lpszClass = lpClassName;
   cs.dwExStyle = dwExStyle;
-  if (!BackendSend(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
-      BackendSend(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+  if (!CoreSend(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
+      CoreSend(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
     X11EndWindow(w, false);
     // The last error is what the window's handlers left, as on Windows.
     CoreFail(GetLastError(), "CreateWindowEx: the window refused its creation");
@@ -286,8 +246,8 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   if (width != win->width || height != win->height) {
     win->width = width;
     win->height = height;
-    if (bRepaint) X11Invalidate(win);
-    BackendSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    if (bRepaint) CoreInvalidate(win);
+    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   return TRUE;
 }
