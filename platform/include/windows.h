@@ -1,34 +1,36 @@
 // The Win32 subset that vesmor's framework and clock call, for Linux/X11.
 //
-// Provides, over Xlib and GLX:
-//   x11_display  the connection and its errors, the monitors
-//                (EnumDisplayMonitors, GetMonitorInfoA) and screen metrics,
-//                GetLastError/SetLastError, __argc/__argv;
-//   x11_system   the system time (GetSystemTimeAsFileTime, its precise
+// Provides, in the window-system-free core (platform/core):
+//   errors       GetLastError/SetLastError, __argc/__argv;
+//   message      the queue with posted messages and WM_QUIT (GetMessageA,
+//                TranslateMessage, DispatchMessageA, PostMessageA,
+//                PostQuitMessage), timers (SetTimer, KillTimer) and
+//                WM_TIMECHANGE when the wall clock is set;
+//   window       window classes (RegisterClassA), default processing
+//                (DefWindowProcA);
+//   system       the system time (GetSystemTimeAsFileTime, its precise
 //                form and GetSystemTimeAdjustment), its conversion to
 //                calendar fields (FileTimeToSystemTime) and to local time
 //                in the process's own time zone
 //                (SystemTimeToTzSpecificLocalTime), and GetModuleHandleA
 //                and GetProcAddress for kernel32's optional entry points;
-//   x11_window   window classes (RegisterClassA), top-level windows, also
-//                owned ones, and children, also inside a foreign X window
-//                (CreateWindowExA, DestroyWindow), showing them with or
-//                without the activation (ShowWindow: SW_SHOW,
-//                SW_SHOWNOACTIVATE), moving them (MoveWindow), default
-//                processing
-//                (DefWindowProcA), the client rectangle (GetClientRect) and
-//                points from one window to another (MapWindowPoints);
+//   strings      the string table (LoadStringA) and lstrcmpiA;
+// and in the X11 backend (platform/x11), over Xlib and GLX:
+//   x11_display  the connection and its errors, the monitors
+//                (EnumDisplayMonitors, GetMonitorInfoA) and screen metrics;
+//   x11_window   top-level windows, also owned ones, and children, also
+//                inside a foreign X window (CreateWindowExA,
+//                DestroyWindow), showing them with or without the
+//                activation (ShowWindow: SW_SHOW, SW_SHOWNOACTIVATE),
+//                moving them (MoveWindow), the client rectangle
+//                (GetClientRect) and points from one window to another
+//                (MapWindowPoints);
 //   x11_event    X events as messages: paint, size, activation, keys,
 //                buttons, pointer motion, cursor, destruction with a
 //                parent, monitors changed (WM_DISPLAYCHANGE);
-//   x11_message  the queue with posted messages and WM_QUIT (GetMessageA,
-//                TranslateMessage, DispatchMessageA, PostMessageA,
-//                PostQuitMessage), timers (SetTimer, KillTimer) and
-//                WM_TIMECHANGE when the wall clock is set;
 //   x11_paint    the paint cycle (BeginPaint, EndPaint), client-area device
-//                contexts (GetDC, ReleaseDC), the cursor (SetCursor), the
-//                black stock brush (GetStockObject), the string table
-//                (LoadStringA) and lstrcmpiA;
+//                contexts (GetDC, ReleaseDC), the cursor (SetCursor) and
+//                the black stock brush (GetStockObject);
 //   x11_wgl      ChoosePixelFormat, SetPixelFormat, wglCreateContext,
 //                wglMakeCurrent and SwapBuffers;
 //   x11_main     the process entry, which starts WinMain.
