@@ -52,8 +52,8 @@ BOOL CSaverWnd::Create() {
 void CSaverWnd::CoverOtherMonitors() {
   std::vector<RECT> monitors;
   ::EnumDisplayMonitors(nullptr, nullptr, CollectOtherMonitor, (LPARAM)&monitors);
-  // The black windows there are move to the monitors there are; the rest
-  // are opened or closed.
+  // The black windows there are go to the first monitors, in order; windows
+  // are opened for monitors beyond them, and closed when monitors are fewer.
   for (size_t i = 0; i < monitors.size(); ++i) {
     const RECT& r = monitors[i];
     if (i < m_hBlankWnds.size()) {

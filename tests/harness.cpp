@@ -354,14 +354,18 @@ std::vector<std::string> SaverEnv(const XServer& x, const std::string& frozenTim
 }
 
 Image Capture(Display* dpy, Window w) {
-  Image img;
   XWindowAttributes attrs;
-  if (!XGetWindowAttributes(dpy, w, &attrs)) return img;
-  XImage* xi =
-      XGetImage(dpy, w, 0, 0, (unsigned)attrs.width, (unsigned)attrs.height, AllPlanes, ZPixmap);
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return Image{};
+  return Capture(dpy, w, Area{0, 0, attrs.width, attrs.height});
+}
+
+Image Capture(Display* dpy, Window w, const Area& area) {
+  Image img;
+  XImage* xi = XGetImage(dpy, w, area.x, area.y, (unsigned)area.width, (unsigned)area.height,
+                         AllPlanes, ZPixmap);
   if (!xi) return img;
-  img.width = attrs.width;
-  img.height = attrs.height;
+  img.width = area.width;
+  img.height = area.height;
   img.pixels.resize((size_t)img.width * img.height);
   bool direct = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst;  // read in place
   for (int y = 0; y < img.height; ++y)
@@ -444,10 +448,16 @@ bool WaitForFrame(Display* dpy, Window w, int timeoutMs) {
 }
 
 bool WaitForNextFrame(Display* dpy, Window w, int timeoutMs) {
-  std::optional<uint32_t> now = SingleColour(Capture(dpy, w));
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return false;
+  return WaitForNextFrame(dpy, w, Area{0, 0, attrs.width, attrs.height}, timeoutMs);
+}
+
+bool WaitForNextFrame(Display* dpy, Window w, const Area& area, int timeoutMs) {
+  std::optional<uint32_t> now = SingleColour(Capture(dpy, w, area));
   return WaitFor(
       [&] {
-        std::optional<uint32_t> later = SingleColour(Capture(dpy, w));
+        std::optional<uint32_t> later = SingleColour(Capture(dpy, w, area));
         return later && later != now;
       },
       timeoutMs);

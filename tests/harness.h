@@ -151,7 +151,13 @@ struct Image {
   bool WritePng(const std::string& path) const;
 };
 
+// A rectangle of a window, in its coordinates.
+struct Area {
+  int x, y, width, height;
+};
+
 Image Capture(Display* dpy, Window w);
+Image Capture(Display* dpy, Window w, const Area& area);
 
 // Mapped top-level windows other than those listed.
 std::vector<Window> TopLevels(Display* dpy);
@@ -175,6 +181,8 @@ bool WaitForFrame(Display* dpy, Window w, int timeoutMs);
 // program has been through a timer tick, and has handled what the server
 // sent it before.
 bool WaitForNextFrame(Display* dpy, Window w, int timeoutMs);
+// The same for an area of the window only.
+bool WaitForNextFrame(Display* dpy, Window w, const Area& area, int timeoutMs);
 
 // Waits for a mapped top-level window of the given size (any size for 0 x 0)
 // and then for its first frame, each within the time; 0 when either fails.

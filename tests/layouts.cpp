@@ -36,11 +36,13 @@ Window WindowOver(Display* dpy, const Monitor& mon) {
   return 0;
 }
 
+Area AreaOf(const Monitor& mon) { return Area{mon.x, mon.y, mon.width, mon.height}; }
+
 bool AllBlack(Display* dpy, const Monitor& mon) {
-  Image screen = Capture(dpy, DefaultRootWindow(dpy));
-  for (int y = mon.y; y < mon.y + mon.height; ++y)
-    for (int x = mon.x; x < mon.x + mon.width; ++x)
-      if (screen.At(x, y) != 0) return false;
+  Image area = Capture(dpy, DefaultRootWindow(dpy), AreaOf(mon));
+  if (area.pixels.empty()) return false;
+  for (uint32_t p : area.pixels)
+    if (p != 0) return false;
   return true;
 }
 
@@ -63,27 +65,6 @@ Window FocusTopLevel(Display* dpy) {
 }
 
 }  // namespace
-
-bool WaitForNextFrameOver(Display* dpy, const Monitor& mon) {
-  // Read off the screen: under Wine on a real server OpenGL draws into a
-  // window of Wine's own inside the clock's, which reads back stale.
-  auto colour = [&] {
-    Image screen = Capture(dpy, DefaultRootWindow(dpy));
-    Image area;
-    area.width = mon.width;
-    area.height = mon.height;
-    for (int y = mon.y; y < mon.y + mon.height; ++y)
-      for (int x = mon.x; x < mon.x + mon.width; ++x) area.pixels.push_back(screen.At(x, y));
-    return SingleColour(area);
-  };
-  std::optional<uint32_t> now = colour();
-  return WaitFor(
-      [&] {
-        std::optional<uint32_t> later = colour();
-        return later && later != now;
-      },
-      5000);
-}
 
 bool Ours(Display* dpy, Window w) {
   XClassHint hint = {};
@@ -173,7 +154,9 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   // tells where it rests.
   const Monitor& other = layout.monitors.back();
   MovePointer(dpy, other.x + 100, other.y + 100);
-  ASSERT_TRUE(WaitForNextFrameOver(dpy, primary));
+  // Read off the screen: under Wine on a real server OpenGL draws into a
+  // window of Wine's own inside the clock's, which reads back stale.
+  ASSERT_TRUE(WaitForNextFrame(dpy, DefaultRootWindow(dpy), AreaOf(primary), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   switch (input) {
     case Input::Key:

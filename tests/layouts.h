@@ -64,9 +64,8 @@ void ExpectSaverOverMonitors(Display* dpy, harness::Process& saver, const Layout
 Window WindowOver(Display* dpy, const Monitor& mon);
 // Every pixel of the monitor's area of the screen is black.
 bool AllBlack(Display* dpy, const Monitor& mon);
-// Waits up to 5 s for the monitor's area of the screen to show a frame in
-// another colour than now.
-bool WaitForNextFrameOver(Display* dpy, const Monitor& mon);
+// The monitor's rectangle of the screen.
+harness::Area AreaOf(const Monitor& mon);
 // A window the saver's process could have left: anything bigger than the
 // 1 x 1 helper windows that Wine keeps for itself, or named after it.
 bool Ours(Display* dpy, Window w);

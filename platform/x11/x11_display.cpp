@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,9 +153,8 @@ bool X11DisplayChanged(XEvent* event) {
   auto same = [](const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   };
-  bool changed = before.size() != s.monitors.size() || primaryBefore != s.primaryIndex;
-  for (size_t i = 0; !changed && i < before.size(); ++i) changed = !same(before[i], s.monitors[i]);
-  return changed;
+  return primaryBefore != s.primaryIndex ||
+         !std::equal(before.begin(), before.end(), s.monitors.begin(), s.monitors.end(), same);
 }
 
 RECT X11PrimaryMonitor() {

@@ -24,6 +24,14 @@ void Show(Window w, bool activate) {
   if (win.topmost) XRaiseWindow(dpy, w);
 }
 
+// A window's place as X takes it: a top-level window's is in screen
+// coordinates, which start at the primary monitor's corner.
+POINT ToParentCoordinates(const X11Window& win, int x, int y) {
+  if (!win.topLevel) return POINT{x, y};
+  RECT primary = X11PrimaryMonitor();
+  return POINT{x + primary.left, y + primary.top};
+}
+
 }  // namespace
 
 X11Window* X11FindWindow(Window w) {
@@ -58,8 +66,9 @@ void X11ParentResized(Window parent, int width, int height) {
 }
 
 void X11ResetState() {
-  for (std::vector<HWND> left; !(left = CoreWindows()).empty();)
-    X11EndWindow(X11FromHwnd(left[0]), false);
+  // Owned windows end with their owners, before their turn comes.
+  for (HWND hWnd : CoreWindows())
+    if (CoreFindWindow(hWnd)) X11EndWindow(X11FromHwnd(hWnd), false);
   CoreResetQueue();
 }
 
@@ -170,15 +179,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   // A window in a host's fills it, at the size the host has now.
   win.width = std::max(1, win.followsParent ? parentAttrs.width : nWidth);
   win.height = std::max(1, win.followsParent ? parentAttrs.height : nHeight);
-  int x = X, y = Y;
-  if (win.topLevel) {
-    // Screen coordinates start at the primary monitor's corner.
-    RECT primary = X11PrimaryMonitor();
-    x += primary.left;
-    y += primary.top;
-  }
-  Window w =
-      CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), *cls, dwExStyle, x, y, &win);
+  POINT at = ToParentCoordinates(win, X, Y);
+  Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), *cls, dwExStyle, at.x,
+                           at.y, &win);
   if (!w) return nullptr;
   HWND hWnd = X11ToHwnd(w);
   CoreAddWindow(hWnd, new X11Window(win));
@@ -235,13 +238,9 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: 0x%lx is not a window of ours", w);
     return FALSE;
   }
-  if (win->topLevel) {
-    RECT primary = X11PrimaryMonitor();
-    X += primary.left;
-    Y += primary.top;
-  }
+  POINT at = ToParentCoordinates(*win, X, Y);
   int width = std::max(1, nWidth), height = std::max(1, nHeight);
-  XMoveResizeWindow(X11Display(), w, X, Y, (unsigned)width, (unsigned)height);
+  XMoveResizeWindow(X11Display(), w, at.x, at.y, (unsigned)width, (unsigned)height);
   XFlush(X11Display());
   if (width != win->width || height != win->height) {
     win->width = width;
