@@ -68,7 +68,7 @@ class ActivationTest : public ::testing::Test {
     RegisterClassA(&wc);
     s_seen.clear();
   }
-  void TearDown() override { X11ResetState(); }
+  void TearDown() override { CoreResetState(); }
 
   HWND Create(DWORD dwExStyle, DWORD dwStyle) {
     return CreateWindowExA(dwExStyle, "activation", "", WS_POPUP | dwStyle, 0, 0, 100, 100, nullptr,

@@ -34,7 +34,7 @@ TEST(ClassNames, DrawingWindowKeepsItsClassAfterAnotherIsRegistered) {
   CDrawWnd* pSecond = new CDrawWnd(TRUE);
   EXPECT_TRUE(pSecond->Create(0, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0, nullptr));
   EXPECT_EQ(ClassNameOf::Name(), clockClass);
-  X11ResetState();
+  CoreResetState();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class PaintTest : public ::testing::Test {
     s_paints = 0;
     s_ticks = 0;
   }
-  void TearDown() override { X11ResetState(); }
+  void TearDown() override { CoreResetState(); }
 
   void SendExposures(int times) {
     for (int i = 0; i < times; ++i) XClearArea(m_dpy, X11FromHwnd(m_hWnd), 0, 0, 0, 0, True);

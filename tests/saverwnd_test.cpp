@@ -68,7 +68,7 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   }
   EXPECT_EQ(quit, c.closes);
   EXPECT_EQ(CWnd::FromHandlePermanent(hWnd) == nullptr, c.closes);
-  X11ResetState();  // no window, message or quit request left for the next test
+  CoreResetState();  // no window, message or quit request left for the next test
   XDestroyWindow(dpy, foreign);
   XSync(dpy, False);
 }

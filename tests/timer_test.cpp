@@ -96,7 +96,7 @@ TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
   std::vector<HWND> both = {hFirst, hSecond};
   std::sort(both.begin(), both.end());
   EXPECT_EQ(s_told, both);
-  X11ResetState();
+  CoreResetState();
 }
 
 TEST(Timer, NoTimerForAWindowThatIsNotThere) {

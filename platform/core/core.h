@@ -65,6 +65,8 @@ struct CoreWindow {
   bool painted = false;        // once: the first paint need not wait for quiet
   bool active = false;         // has the activation (top-level windows)
   bool fromOwnWindow = false;  // the activation comes to it from a window of ours
+  bool glCapable = false;      // OpenGL can draw to it: it offers pixel format 1
+  int pixelFormat = 0;         // 0 until SetPixelFormat
 };
 
 // Registers a new window; the table owns it from then on.
@@ -85,17 +87,79 @@ void CoreSendToTopLevels(UINT message, WPARAM wParam, LPARAM lParam);
 void CoreInvalidate(CoreWindow* window);
 // Whether a window of ours has the activation.
 bool CoreAnyActive();
+// The window gains or loses the activation, as Windows tells it: a window
+// losing it hears which window of ours takes it (hWndOther, or none), and
+// every top-level window hears when the activation enters or leaves the
+// application.
+void CoreSetActive(HWND hWnd, bool active, HWND hWndOther);
+// The last part of a window's life, whoever began it: its owned windows
+// end first, then WM_DESTROY, the backend lets go of it, WM_NCDESTROY.
+void CoreEndWindow(HWND hWnd);
+// Destroys every window of ours and forgets queued messages, timers and a
+// pending quit: a fresh start for the next in-process test.
+void CoreResetState();
+
+// Posts a key press as Windows does, from the key's symbol (X11's and
+// xkbcommon's numbering), its kernel key code and whether Alt is held.
+void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld);
+
+// The window the pointer is over, which SetCursor acts on.
+void CoreSetCursorWindow(HWND hWnd);
+
+// The monitors in the window system's coordinates, and which one is the
+// primary one (whose corner is (0, 0) of screen coordinates): true when
+// that changed anything.
+bool CoreSetMonitors(const std::vector<RECT>& monitors, size_t primary);
+// The primary monitor in the window system's coordinates.
+RECT CorePrimaryMonitor();
 
 // ---- what a backend provides to the core ---------------------------------
 
-// Reads what the window system has sent, as messages. With sync, first
-// asks it for everything it has generated so far (one round trip).
-void BackendReadEvents(bool sync);
-// Sends what the backend has buffered; true when events have arrived that
-// are read and waiting, so that the wait must not sleep.
-bool BackendFlush();
-// The descriptor that becomes readable when the window system sends
-// something, or -1 without one.
-int BackendFd();
+// One window system. Calls that name a window are made only for windows in
+// the table (foreign ones aside, where said); each failing call sets the
+// last error through CoreFail.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Connects on first use: false when there is no display to connect to.
+  virtual bool Connect() = 0;
+  // Reads what the window system has sent, as messages. With sync, first
+  // asks it for everything it has generated so far (one round trip).
+  virtual void ReadEvents(bool sync) = 0;
+  // Sends what the backend has buffered; true when events have arrived that
+  // are read and waiting, so that the wait must not sleep.
+  virtual bool Flush() = 0;
+  // The descriptor that becomes readable when the window system sends
+  // something, or -1 without one.
+  virtual int Fd() = 0;
+
+  // Makes the window (a child inside hWndParent, or a top-level window
+  // owned by it) and adds it to the table at its size: null on failure.
+  virtual HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
+                         int width, int height, HWND hWndParent) = 0;
+  // Lets go of a window that is ending, and of the GL context's hold on it.
+  virtual void DropWindow(HWND hWnd) = 0;
+  // Shows the window, with the activation or without.
+  virtual void Show(HWND hWnd, bool activate) = 0;
+  // Puts the window at the place (screen coordinates for a top-level
+  // window) and size; the core then sends WM_SIZE.
+  virtual void Move(HWND hWnd, int x, int y, int width, int height) = 0;
+  // The size of a window that is not ours (a host's): false when it is none.
+  virtual bool ForeignClientRect(HWND hWnd, LPRECT lpRect) = 0;
+  // How far the corner of one window (null: the screen) is from another's.
+  virtual bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) = 0;
+  // Shows the cursor (null: none) over the window.
+  virtual void SetCursor(HWND hWnd, HCURSOR hCursor) = 0;
+
+  // WGL: a context for a window with a pixel format, making it current
+  // (null context: none), showing its frame.
+  virtual HGLRC CreateContext(HWND hWnd) = 0;
+  virtual bool MakeCurrent(HWND hWnd, HGLRC context) = 0;
+  virtual bool SwapBuffers(HWND hWnd) = 0;
+};
+
+// The backend the program runs on: the one chosen when it started, else
+// the one its environment asks for.
+Backend* CoreBackend();
 
 #endif

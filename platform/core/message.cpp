@@ -122,11 +122,11 @@ void WaitForEvents(int64_t capMs) {
     int64_t left = std::max<int64_t>(0, t.due - now);
     timeout = timeout < 0 ? left : std::min(timeout, left);
   }
-  if (BackendFlush()) return;
+  if (CoreBackend()->Flush()) return;
   if (s.clockFd < 0) s.clockFd = WatchClock(-1);
   // Unwatched descriptors are negative, which poll() skips.
   struct pollfd pfd[3] = {
-      {BackendFd(), POLLIN, 0}, {s.clockFd, POLLIN, 0}, {s_resetPipe[0], POLLIN, 0}};
+      {CoreBackend()->Fd(), POLLIN, 0}, {s.clockFd, POLLIN, 0}, {s_resetPipe[0], POLLIN, 0}};
   poll(pfd, 3, (int)std::min<int64_t>(timeout, 1 << 30));
   if (pfd[1].revents) CheckClock();
   if (pfd[2].revents) CheckReset();
@@ -168,7 +168,7 @@ void CoreResetQueue() {
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
   for (;;) {
-    BackendReadEvents(false);
+    CoreBackend()->ReadEvents(false);
     if (!s.queue.empty()) {
       *lpMsg = s.queue.front();
       s.queue.pop_front();
@@ -187,7 +187,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
       if (settleWait <= 0) {
         // One round trip: whatever the server has for us by now (more
         // exposures, input) comes first.
-        BackendReadEvents(true);
+        CoreBackend()->ReadEvents(true);
         if (!s.queue.empty() || s.quitPosted) continue;
         HWND hWnd = InvalidWindow(&exposedAt);
         settleWait = hWnd ? exposedAt + kSettleMs - CoreNowMs() : -1;

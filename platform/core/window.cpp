@@ -1,5 +1,6 @@
-// Window classes, the window table, default processing: the parts of
-// windows that need no window system.
+// Window classes, the window table, default processing, and the window
+// calls, which leave to the backend only what its window system does.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,47 @@ bool CoreAnyActive() {
   return false;
 }
 
+void CoreSetActive(HWND hWnd, bool active, HWND hWndOther) {
+  CoreWindow* window = CoreFindWindow(hWnd);
+  if (!window || window->active == active) return;
+  if (active) {
+    bool entering = !CoreAnyActive() && !window->fromOwnWindow;
+    window->active = true;
+    window->fromOwnWindow = false;
+    if (entering) CoreSendToTopLevels(WM_ACTIVATEAPP, TRUE, 0);
+    CoreSend(hWnd, WM_NCACTIVATE, TRUE, 0);
+    CoreSend(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    return;
+  }
+  window->active = false;
+  CoreWindow* other = hWndOther != hWnd ? CoreFindWindow(hWndOther) : nullptr;
+  if (other)
+    other->fromOwnWindow = true;
+  else
+    hWndOther = nullptr;
+  CoreSend(hWnd, WM_NCACTIVATE, FALSE, 0);
+  CoreSend(hWnd, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWndOther);
+  if (!hWndOther) CoreSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
+}
+
+void CoreEndWindow(HWND hWnd) {
+  // Owned windows go first, as on Windows.
+  for (HWND other : CoreWindows())
+    if (CoreWindow* window = CoreFindWindow(other); window && window->owner == hWnd)
+      CoreEndWindow(other);
+  CoreSend(hWnd, WM_DESTROY, 0, 0);
+  if (CoreFindWindow(hWnd)) CoreBackend()->DropWindow(hWnd);
+  CoreSend(hWnd, WM_NCDESTROY, 0, 0);
+  CoreRemoveWindow(hWnd);
+}
+
+void CoreResetState() {
+  // Owned windows end with their owners, before their turn comes.
+  for (HWND hWnd : CoreWindows())
+    if (CoreFindWindow(hWnd)) CoreEndWindow(hWnd);
+  CoreResetQueue();
+}
+
 const WNDCLASSA* CoreFindClass(LPCSTR lpClassName) {
   auto it = s_classes.find(lpClassName ? lpClassName : "");
   return it == s_classes.end() ? nullptr : &it->second;
@@ -90,4 +132,118 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
     default:
       return 0;
   }
+}
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam) {
+  const WNDCLASSA* cls = CoreFindClass(lpClassName);
+  bool connected = CoreBackend()->Connect();
+  if (!cls || !connected) {
+    CoreFail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
+             connected ? "no such window class" : "no display");
+    return nullptr;
+  }
+  HWND hWnd = CoreBackend()->NewWindow(*cls, dwExStyle, dwStyle, X, Y, nWidth, nHeight, hWndParent);
+  if (!hWnd) return nullptr;
+  CoreWindow* window = CoreFindWindow(hWnd);
+  CREATESTRUCTA cs = {};
+  cs.lpCreateParams = lpParam;
+  cs.hInstance = hInstance;
+  cs.hMenu = hMenu;
+  cs.hwndParent = hWndParent;
+  cs.cx = window->width;
+  cs.cy = window->height;
+  cs.x = X;
+  cs.y = Y;
+  cs.style = (LONG)dwStyle;
+  cs.lpszName = lpWindowName;
+  cs.lpszClass = lpClassName;
+  cs.dwExStyle = dwExStyle;
+  if (!CoreSend(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
+      CoreSend(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+    CoreEndWindow(hWnd);
+    // The last error is what the window's handlers left, as on Windows.
+    CoreFail(GetLastError(), "CreateWindowEx: the window refused its creation");
+    return nullptr;
+  }
+  // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
+  // whatever its extended style (WS_EX_NOACTIVATE only keeps clicks from
+  // activating a window, and clicks never do here).
+  if (dwStyle & WS_VISIBLE) CoreBackend()->Show(hWnd, true);
+  CoreBackend()->Flush();
+  return hWnd;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+  CoreWindow* window = CoreFindWindow(hWnd);
+  if (!window) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "ShowWindow: %p is not a window of ours", (void*)hWnd);
+    return FALSE;
+  }
+  BOOL wasVisible = window->visible;
+  if (nCmdShow == SW_SHOW || nCmdShow == SW_SHOWNOACTIVATE) {
+    CoreBackend()->Show(hWnd, nCmdShow == SW_SHOW);
+    CoreBackend()->Flush();
+  }
+  return wasVisible;
+}
+
+// As on Windows, the window has its new size (and WM_SIZE) before this
+// returns; a top-level window's place is in screen coordinates.
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+  CoreWindow* window = CoreFindWindow(hWnd);
+  if (!window) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: %p is not a window of ours", (void*)hWnd);
+    return FALSE;
+  }
+  int width = std::max(1, nWidth), height = std::max(1, nHeight);
+  CoreBackend()->Move(hWnd, X, Y, width, height);
+  CoreBackend()->Flush();
+  if (width != window->width || height != window->height) {
+    window->width = width;
+    window->height = height;
+    if (bRepaint) CoreInvalidate(window);
+    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  }
+  return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd) {
+  if (!CoreFindWindow(hWnd)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "DestroyWindow: %p is not a window of ours", (void*)hWnd);
+    return FALSE;
+  }
+  CoreEndWindow(hWnd);
+  return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+  bool connected = CoreBackend()->Connect();
+  if (!hWnd || !connected) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s",
+             connected ? "no window" : "no display");
+    return FALSE;
+  }
+  if (CoreWindow* window = CoreFindWindow(hWnd)) {
+    *lpRect = RECT{0, 0, window->width, window->height};
+    return TRUE;
+  }
+  return CoreBackend()->ForeignClientRect(hWnd, lpRect);
+}
+
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+  bool connected = CoreBackend()->Connect();
+  if (!connected || !lpPoints) {
+    CoreFail(ERROR_INVALID_PARAMETER, "MapWindowPoints: %s",
+             connected ? "no points" : "no display");
+    return 0;
+  }
+  POINT offset = {};
+  if (!CoreBackend()->Offset(hWndFrom, hWndTo, &offset)) return 0;
+  for (UINT i = 0; i < cPoints; ++i) {
+    lpPoints[i].x += offset.x;
+    lpPoints[i].y += offset.y;
+  }
+  return MAKELONG(offset.x, offset.y);
 }

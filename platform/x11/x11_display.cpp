@@ -1,5 +1,4 @@
-// The connection to the X server and what goes wrong on it, the monitors
-// and screen metrics.
+// The connection to the X server and what goes wrong on it, the monitors.
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <time.h>
@@ -18,8 +17,6 @@ namespace {
 struct DisplayState {
   Display* display = nullptr;
   bool tried = false;
-  std::vector<RECT> monitors;  // in root coordinates
-  size_t primaryIndex = 0;
   int trapping = 0;              // depth of X11BeginTrap calls
   unsigned long trapSerial = 0;  // the outermost trapped call's first request
   int trappedError = 0;
@@ -51,18 +48,17 @@ int OnXIOError(Display*) { X11ConnectionLost(); }
 
 // The monitors as RandR 1.5 lists them, the primary one being the one
 // marked so, else the first; where the server knows no monitors, the whole
-// screen is one.
-void FindMonitors(Display* dpy) {
+// screen is one. True when they changed.
+bool FindMonitors(Display* dpy) {
   int screen = DefaultScreen(dpy);
-  s.monitors = {RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)}};
-  s.primaryIndex = 0;
+  std::vector<RECT> whole = {RECT{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)}};
   int eventBase, errorBase, major = 0, minor = 0;
   if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor) ||
       major * 100 + minor < 105)
-    return;
+    return CoreSetMonitors(whole, 0);
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(dpy, RootWindow(dpy, screen), True, &count);
-  if (!monitors) return;
+  if (!monitors) return CoreSetMonitors(whole, 0);
   std::vector<RECT> found;
   size_t primary = 0;
   bool marked = false;
@@ -76,9 +72,7 @@ void FindMonitors(Display* dpy) {
     }
   }
   XRRFreeMonitors(monitors);
-  if (found.empty()) return;
-  s.monitors = found;
-  s.primaryIndex = primary;
+  return found.empty() ? CoreSetMonitors(whole, 0) : CoreSetMonitors(found, primary);
 }
 
 }  // namespace
@@ -147,60 +141,7 @@ bool X11DisplayChanged(XEvent* event) {
       event->type == ConfigureNotify && event->xconfigure.window == DefaultRootWindow(s.display);
   if (!randr && !root) return false;
   XRRUpdateConfiguration(event);  // Xlib's idea of the screen's size
-  std::vector<RECT> before = s.monitors;
-  size_t primaryBefore = s.primaryIndex;
-  FindMonitors(s.display);
-  auto same = [](const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  return primaryBefore != s.primaryIndex ||
-         !std::equal(before.begin(), before.end(), s.monitors.begin(), s.monitors.end(), same);
+  return FindMonitors(s.display);
 }
 
-RECT X11PrimaryMonitor() {
-  return s.monitors.empty() ? RECT{0, 0, 0, 0} : s.monitors[s.primaryIndex];
-}
-
-int WINAPI GetSystemMetrics(int nIndex) {
-  if (!X11Display()) return 0;
-  RECT primary = X11PrimaryMonitor();
-  switch (nIndex) {
-    case SM_CXSCREEN:
-      return primary.right - primary.left;
-    case SM_CYSCREEN:
-      return primary.bottom - primary.top;
-    default:
-      return 0;
-  }
-}
-
-// A monitor's handle is its place in the list, plus one.
-BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC lpfnEnum, LPARAM dwData) {
-  if (!X11Display() || !lpfnEnum) {
-    CoreFail(ERROR_INVALID_PARAMETER, "EnumDisplayMonitors: %s",
-             lpfnEnum ? "no display" : "no callback");
-    return FALSE;
-  }
-  for (size_t i = 0; i < s.monitors.size(); ++i) {
-    MONITORINFO mi = {};
-    mi.cbSize = sizeof mi;
-    GetMonitorInfoA((HMONITOR)(uintptr_t)(i + 1), &mi);
-    if (!lpfnEnum((HMONITOR)(uintptr_t)(i + 1), nullptr, &mi.rcMonitor, dwData)) break;
-  }
-  return TRUE;
-}
-
-// In virtual-screen coordinates: the primary monitor's corner is (0, 0).
-BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) {
-  size_t i = (size_t)(uintptr_t)hMonitor;
-  if (!lpmi || i == 0 || i > s.monitors.size()) {
-    CoreFail(ERROR_INVALID_MONITOR_HANDLE, "GetMonitorInfo: no monitor %zu", i);
-    return FALSE;
-  }
-  RECT m = s.monitors[i - 1], primary = X11PrimaryMonitor();
-  lpmi->rcMonitor = RECT{m.left - primary.left, m.top - primary.top, m.right - primary.left,
-                         m.bottom - primary.top};
-  lpmi->rcWork = lpmi->rcMonitor;
-  lpmi->dwFlags = i - 1 == s.primaryIndex ? MONITORINFOF_PRIMARY : 0;
-  return TRUE;
-}
+bool X11Backend::Connect() { return X11Display() != nullptr; }

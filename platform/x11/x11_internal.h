@@ -1,11 +1,11 @@
 // The one interface between the files of the X11 backend of the Win32
 // subset, which turns X into what the core (core.h) expects of a backend.
-// Each file keeps its state in one struct; the in-process tests reset it
-// through X11ResetState().
+// Each file keeps its state in one struct, and defines its part of the
+// backend's class.
 #ifndef VESMOR_X11_INTERNAL_H
 #define VESMOR_X11_INTERNAL_H
 
-#include "core.h"
+#include "backends.h"
 // Xlib after windows.h: its Bool/Status macros clash with nothing of ours,
 // but keep one order everywhere.
 #include <X11/Xlib.h>
@@ -14,6 +14,26 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The backend: each method is defined in the file that its part is in.
+class X11Backend : public Backend {
+ public:
+  bool Connect() override;              // x11_display.cpp
+  void ReadEvents(bool sync) override;  // x11_event.cpp
+  bool Flush() override;                // x11_event.cpp
+  int Fd() override;                    // x11_event.cpp
+  HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y, int width,
+                 int height, HWND hWndParent) override;                // x11_window.cpp
+  void DropWindow(HWND hWnd) override;                                 // x11_window.cpp
+  void Show(HWND hWnd, bool activate) override;                        // x11_window.cpp
+  void Move(HWND hWnd, int x, int y, int width, int height) override;  // x11_window.cpp
+  bool ForeignClientRect(HWND hWnd, LPRECT lpRect) override;           // x11_window.cpp
+  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) override;     // x11_window.cpp
+  void SetCursor(HWND hWnd, HCURSOR hCursor) override;                 // x11_paint.cpp
+  HGLRC CreateContext(HWND hWnd) override;                             // x11_wgl.cpp
+  bool MakeCurrent(HWND hWnd, HGLRC context) override;                 // x11_wgl.cpp
+  bool SwapBuffers(HWND hWnd) override;                                // x11_wgl.cpp
+};
 
 // ---- x11_display.cpp: the connection, its errors, the monitors ----------
 
@@ -43,9 +63,6 @@ bool X11Trapped(Display* dpy, F request) {
 // which are then read anew.
 bool X11DisplayChanged(XEvent* event);
 
-// The primary monitor in root coordinates, where screen coordinates start.
-RECT X11PrimaryMonitor();
-
 // ---- x11_window.cpp: classes and windows (and the core's window calls) ---
 
 // One window of ours: the core's record and what X adds to it. A window's
@@ -54,43 +71,19 @@ struct X11Window : CoreWindow {
   Window parent = 0;
   bool followsParent = false;  // a child of a host's window keeps its size
   bool activateOnMap = false;  // shown to be activated, once the server maps it
-  bool glVisual = false;       // created with the GL visual, not the default one
-  XVisualInfo visual = {};
+  bool gone = false;           // destroyed by the server, with its parent
+  XVisualInfo visual = {};     // the GL visual where glCapable, else the default
   Colormap colormap = 0;
-  int pixelFormat = 0;  // 0 until SetPixelFormat
 };
 
 inline HWND X11ToHwnd(Window w) { return (HWND)(uintptr_t)w; }
 inline Window X11FromHwnd(HWND h) { return (Window)(uintptr_t)h; }
-// A device context is its window's handle in another type.
-inline Window X11FromHdc(HDC h) { return (Window)(uintptr_t)h; }
-
 X11Window* X11FindWindow(Window w);
-// The last part of a window's life, whoever began it: WM_DESTROY, the X
-// window goes (unless the server took it already), WM_NCDESTROY.
-void X11EndWindow(Window w, bool serverGone);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
-// Destroys every window of ours and forgets queued messages, timers and a
-// pending quit: a fresh start for the next in-process test.
-void X11ResetState();
 
 // ---- x11_event.cpp: X events to messages (and BackendReadEvents) --------
-
-// ---- x11_paint.cpp: the paint cycle, the cursor ---------------------------
-
-// The window the pointer is over, which SetCursor acts on.
-void X11SetCursorWindow(HWND hWnd);
-
-// ---- x11_hosts.cpp: the X11 saver hosts' command lines --------------------
-
-// The arguments (program first) and $XSCREENSAVER_WINDOW (null when unset)
-// as the Windows command line that means the same: --root, --window-id ID
-// and the window in the environment become /s or /p HANDLE; the hack
-// options that do not apply are dropped; anything else is left as it is.
-std::vector<std::string> X11HostArguments(const std::vector<std::string>& args,
-                                          const char* saverWindow);
 
 // ---- x11_wgl.cpp: WGL over GLX -------------------------------------------
 

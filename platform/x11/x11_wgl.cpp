@@ -90,73 +90,30 @@ void X11ReleaseGL(Window w) {
   }
 }
 
-int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
-  X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->glVisual || !ppfd || !(ppfd->dwFlags & PFD_SUPPORT_OPENGL)) {
-    CoreFail(ERROR_INVALID_PIXEL_FORMAT,
-             "ChoosePixelFormat: no GL pixel format for this device context");
-    return 0;
-  }
-  return 1;
+HGLRC X11Backend::CreateContext(HWND hWnd) {
+  GLXCall call;
+  return (HGLRC)glXCreateContext(X11Display(), &X11FindWindow(X11FromHwnd(hWnd))->visual, nullptr,
+                                 True);
 }
 
-BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
-  X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  if (!win || !win->glVisual || format != 1 || win->pixelFormat) {
-    CoreFail(ERROR_INVALID_PIXEL_FORMAT, "SetPixelFormat: format %d refused", format);
-    return FALSE;
-  }
-  win->pixelFormat = format;
-  return TRUE;
-}
-
-HGLRC WINAPI wglCreateContext(HDC hdc) {
-  X11Window* win = X11FindWindow(X11FromHdc(hdc));
-  GLXContext context = nullptr;
-  if (win && win->pixelFormat) {
-    GLXCall call;
-    context = glXCreateContext(X11Display(), &win->visual, nullptr, True);
-  }
-  if (!context) CoreFail(ERROR_INVALID_PIXEL_FORMAT, "wglCreateContext: no context");
-  return (HGLRC)context;
-}
-
-BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+bool X11Backend::MakeCurrent(HWND hWnd, HGLRC context) {
   Display* dpy = X11Display();
-  if (!dpy) {
-    CoreFail(ERROR_INVALID_HANDLE, "wglMakeCurrent: no display");
-    return FALSE;
-  }
-  if (!hglrc) {
+  Window w = X11FromHwnd(hWnd);
+  if (!context) {
     glXMakeCurrent(dpy, None, nullptr);
-    s.current = nullptr;
-    s.currentWindow = 0;
-    return TRUE;
-  }
-  Window w = X11FromHdc(hdc);
-  X11Window* win = X11FindWindow(w);
-  bool made = false;
-  if (win && win->pixelFormat) {
+    w = 0;
+  } else {
     GLXCall call;
-    made = glXMakeCurrent(dpy, w, (GLXContext)hglrc);
+    if (!glXMakeCurrent(dpy, w, (GLXContext)context)) return false;
   }
-  if (!made) {
-    CoreFail(ERROR_INVALID_HANDLE, "wglMakeCurrent: the context cannot draw to this window");
-    return FALSE;
-  }
-  s.current = (GLXContext)hglrc;
+  s.current = (GLXContext)context;
   s.currentWindow = w;
-  return TRUE;
+  return true;
 }
 
-BOOL WINAPI SwapBuffers(HDC hdc) {
-  Window w = X11FromHdc(hdc);
-  X11Window* win = X11FindWindow(w);
-  // Only a window that a context draws to has buffers to swap.
-  if (!win || !win->pixelFormat || s.currentWindow != w) {
-    CoreFail(ERROR_INVALID_HANDLE, "SwapBuffers: no context draws to 0x%lx", w);
-    return FALSE;
-  }
+bool X11Backend::SwapBuffers(HWND hWnd) {
+  Window w = X11FromHwnd(hWnd);
+  if (s.currentWindow != w) return false;
   glXSwapBuffers(X11Display(), w);
-  return TRUE;
+  return true;
 }

@@ -6,11 +6,10 @@
 
 #include "x11_internal.h"
 
-namespace {
-
 // Maps the window, above the others if it is topmost; a top-level window
 // shown to be activated takes the focus once it is mapped.
-void Show(Window w, bool activate) {
+void X11Backend::Show(HWND hWnd, bool activate) {
+  Window w = X11FromHwnd(hWnd);
   X11Window& win = *X11FindWindow(w);
   Display* dpy = X11Display();
   if (win.visible) {
@@ -24,11 +23,13 @@ void Show(Window w, bool activate) {
   if (win.topmost) XRaiseWindow(dpy, w);
 }
 
+namespace {
+
 // A window's place as X takes it: a top-level window's is in screen
 // coordinates, which start at the primary monitor's corner.
 POINT ToParentCoordinates(const X11Window& win, int x, int y) {
   if (!win.topLevel) return POINT{x, y};
-  RECT primary = X11PrimaryMonitor();
+  RECT primary = CorePrimaryMonitor();
   return POINT{x + primary.left, y + primary.top};
 }
 
@@ -39,20 +40,13 @@ X11Window* X11FindWindow(Window w) {
   return static_cast<X11Window*>(CoreFindWindow(X11ToHwnd(w)));
 }
 
-void X11EndWindow(Window w, bool serverGone) {
-  // Owned windows go first, as on Windows.
-  HWND hWnd = X11ToHwnd(w);
-  for (HWND other : CoreWindows())
-    if (CoreWindow* window = CoreFindWindow(other); window && window->owner == hWnd)
-      X11EndWindow(X11FromHwnd(other), false);
-  CoreSend(hWnd, WM_DESTROY, 0, 0);
+void X11Backend::DropWindow(HWND hWnd) {
+  Window w = X11FromHwnd(hWnd);
   X11ReleaseGL(w);
   Display* dpy = X11Display();
   X11Window* win = X11FindWindow(w);
-  if (!serverGone) XDestroyWindow(dpy, w);
-  if (win && win->colormap) XFreeColormap(dpy, win->colormap);
-  CoreSend(hWnd, WM_NCDESTROY, 0, 0);
-  CoreRemoveWindow(hWnd);
+  if (!win->gone) XDestroyWindow(dpy, w);
+  if (win->colormap) XFreeColormap(dpy, win->colormap);
 }
 
 void X11ParentResized(Window parent, int width, int height) {
@@ -63,13 +57,6 @@ void X11ParentResized(Window parent, int width, int height) {
       XResizeWindow(X11Display(), X11FromHwnd(hWnd), (unsigned)std::max(1, width),
                     (unsigned)std::max(1, height));
   }
-}
-
-void X11ResetState() {
-  // Owned windows end with their owners, before their turn comes.
-  for (HWND hWnd : CoreWindows())
-    if (CoreFindWindow(hWnd)) X11EndWindow(X11FromHwnd(hWnd), false);
-  CoreResetQueue();
 }
 
 namespace {
@@ -114,8 +101,8 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
 // window manager's hand on a topmost one. 0 when the parent went meanwhile.
 Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
                      X11Window* win) {
-  win->glVisual = X11ChooseGLVisual(dpy, screen, &win->visual);
-  if (!win->glVisual) {
+  win->glCapable = X11ChooseGLVisual(dpy, screen, &win->visual);
+  if (!win->glCapable) {
     win->visual.visual = DefaultVisual(dpy, screen);
     win->visual.depth = DefaultDepth(dpy, screen);
   }
@@ -126,13 +113,13 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
   win->colormap = XCreateColormap(dpy, RootWindow(dpy, screen), win->visual.visual, AllocNone);
   attrs.colormap = win->colormap;
   attrs.border_pixel = 0;
-  if (win->glVisual && !cls.hbrBackground) {
+  if (win->glCapable && !cls.hbrBackground) {
     attrs.background_pixmap = None;  // the frame covers every pixel
   } else {
     // Black (the one brush there is), not whatever was under the window;
     // also when OpenGL will draw nothing.
     mask = (mask & ~CWBackPixmap) | CWBackPixel;
-    attrs.background_pixel = win->glVisual ? 0 : BlackPixel(dpy, screen);
+    attrs.background_pixel = win->glCapable ? 0 : BlackPixel(dpy, screen);
   }
   attrs.event_mask = ExposureMask | StructureNotifyMask;
   if (win->topLevel) {
@@ -158,135 +145,48 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
 
 }  // namespace
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
-                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                            HINSTANCE hInstance, LPVOID lpParam) {
-  const WNDCLASSA* cls = CoreFindClass(lpClassName);
+HWND X11Backend::NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
+                           int width, int height, HWND hWndParent) {
   Display* dpy = X11Display();
-  if (!cls || !dpy) {
-    CoreFail(ERROR_CANNOT_FIND_WND_CLASS, "CreateWindowEx: %s",
-             dpy ? "no such window class" : "no display");
-    return nullptr;
-  }
-
   X11Window win;
-  win.proc = cls->lpfnWndProc;
-  win.classStyle = cls->style;
+  win.proc = cls.lpfnWndProc;
+  win.classStyle = cls.style;
   win.topLevel = (dwStyle & WS_CHILD) == 0;
   win.topmost = win.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
   XWindowAttributes parentAttrs;
   if (!FindParent(dpy, !win.topLevel, hWndParent, &win, &parentAttrs)) return nullptr;
   // A window in a host's fills it, at the size the host has now.
-  win.width = std::max(1, win.followsParent ? parentAttrs.width : nWidth);
-  win.height = std::max(1, win.followsParent ? parentAttrs.height : nHeight);
-  POINT at = ToParentCoordinates(win, X, Y);
-  Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), *cls, dwExStyle, at.x,
+  win.width = std::max(1, win.followsParent ? parentAttrs.width : width);
+  win.height = std::max(1, win.followsParent ? parentAttrs.height : height);
+  POINT at = ToParentCoordinates(win, x, y);
+  Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls, dwExStyle, at.x,
                            at.y, &win);
   if (!w) return nullptr;
-  HWND hWnd = X11ToHwnd(w);
-  CoreAddWindow(hWnd, new X11Window(win));
-
-  CREATESTRUCTA cs = {};
-  cs.lpCreateParams = lpParam;
-  cs.hInstance = hInstance;
-  cs.hMenu = hMenu;
-  cs.hwndParent = hWndParent;
-  cs.cx = win.width;
-  cs.cy = win.height;
-  cs.x = X;
-  cs.y = Y;
-  cs.style = (LONG)dwStyle;
-  cs.lpszName = lpWindowName;
-  cs.lpszClass = lpClassName;
-  cs.dwExStyle = dwExStyle;
-  if (!CoreSend(hWnd, WM_NCCREATE, 0, (LPARAM)&cs) ||
-      CoreSend(hWnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
-    X11EndWindow(w, false);
-    // The last error is what the window's handlers left, as on Windows.
-    CoreFail(GetLastError(), "CreateWindowEx: the window refused its creation");
-    return nullptr;
-  }
-  // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
-  // whatever its extended style (WS_EX_NOACTIVATE only keeps clicks from
-  // activating a window, and clicks never do here).
-  if (dwStyle & WS_VISIBLE) Show(w, true);
-  XFlush(dpy);
-  return hWnd;
+  CoreAddWindow(X11ToHwnd(w), new X11Window(win));
+  return X11ToHwnd(w);
 }
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  Window w = X11FromHwnd(hWnd);
-  X11Window* win = X11FindWindow(w);
-  if (!win) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "ShowWindow: 0x%lx is not a window of ours", w);
-    return FALSE;
-  }
-  BOOL wasVisible = win->visible;
-  if (nCmdShow == SW_SHOW || nCmdShow == SW_SHOWNOACTIVATE) {
-    Show(w, nCmdShow == SW_SHOW);
-    XFlush(X11Display());
-  }
-  return wasVisible;
+// A top-level window's place is in screen coordinates.
+void X11Backend::Move(HWND hWnd, int x, int y, int width, int height) {
+  X11Window* win = X11FindWindow(X11FromHwnd(hWnd));
+  POINT at = ToParentCoordinates(*win, x, y);
+  XMoveResizeWindow(X11Display(), X11FromHwnd(hWnd), at.x, at.y, (unsigned)width, (unsigned)height);
 }
 
-// As on Windows, the window has its new size (and WM_SIZE) before this
-// returns; a top-level window's place is in screen coordinates.
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-  Window w = X11FromHwnd(hWnd);
-  X11Window* win = X11FindWindow(w);
-  if (!win) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MoveWindow: 0x%lx is not a window of ours", w);
-    return FALSE;
-  }
-  POINT at = ToParentCoordinates(*win, X, Y);
-  int width = std::max(1, nWidth), height = std::max(1, nHeight);
-  XMoveResizeWindow(X11Display(), w, at.x, at.y, (unsigned)width, (unsigned)height);
-  XFlush(X11Display());
-  if (width != win->width || height != win->height) {
-    win->width = width;
-    win->height = height;
-    if (bRepaint) CoreInvalidate(win);
-    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  }
-  return TRUE;
-}
-
-BOOL WINAPI DestroyWindow(HWND hWnd) {
-  if (!X11FindWindow(X11FromHwnd(hWnd))) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "DestroyWindow: 0x%lx is not a window of ours",
-             X11FromHwnd(hWnd));
-    return FALSE;
-  }
-  X11EndWindow(X11FromHwnd(hWnd), false);
-  return TRUE;
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+bool X11Backend::ForeignClientRect(HWND hWnd, LPRECT lpRect) {
   Display* dpy = X11Display();
-  if (!hWnd || !dpy) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s", dpy ? "no window" : "no display");
-    return FALSE;
-  }
-  if (X11Window* win = X11FindWindow(X11FromHwnd(hWnd))) {
-    *lpRect = RECT{0, 0, win->width, win->height};
-    return TRUE;
-  }
   XWindowAttributes attrs;
   if (!X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: 0x%lx is not a window",
              X11FromHwnd(hWnd));
-    return FALSE;
+    return false;
   }
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
-  return TRUE;
+  return true;
 }
 
-int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+bool X11Backend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) {
   Display* dpy = X11Display();
-  if (!dpy || !lpPoints) {
-    CoreFail(ERROR_INVALID_PARAMETER, "MapWindowPoints: %s", dpy ? "no points" : "no display");
-    return 0;
-  }
   Window root = DefaultRootWindow(dpy);
   Window from = hWndFrom ? X11FromHwnd(hWndFrom) : root, to = hWndTo ? X11FromHwnd(hWndTo) : root;
   int dx = 0, dy = 0;
@@ -294,11 +194,13 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
   if (!X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: 0x%lx or 0x%lx is not a window", from,
              to);
-    return 0;
+    return false;
   }
-  for (UINT i = 0; i < cPoints; ++i) {
-    lpPoints[i].x += dx;
-    lpPoints[i].y += dy;
-  }
-  return MAKELONG(dx, dy);
+  *offset = POINT{dx, dy};
+  return true;
+}
+
+Backend* TheX11Backend() {
+  static X11Backend s_backend;
+  return &s_backend;
 }

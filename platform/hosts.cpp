@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "x11_internal.h"
+#include "backends.h"
 
 namespace {
 

@@ -1,0 +1,51 @@
+// Key presses as Windows reports them. Both window systems name keys by the
+// X protocol's key symbols, which xkbcommon keeps.
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "core.h"
+
+namespace {
+
+UINT VirtualKey(uint32_t sym) {
+  // Letters and digits are their upper-case ASCII codes.
+  if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return (UINT)(sym - XKB_KEY_a + 'A');
+  if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return (UINT)sym;
+  switch (sym) {
+    case XKB_KEY_space:
+      return VK_SPACE;
+    case XKB_KEY_Return:
+      return VK_RETURN;
+    case XKB_KEY_Escape:
+      return VK_ESCAPE;
+    case XKB_KEY_Tab:
+      return VK_TAB;
+    case XKB_KEY_BackSpace:
+      return VK_BACK;
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R:
+      return VK_SHIFT;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R:
+      return VK_CONTROL;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R:
+      return VK_MENU;
+    case XKB_KEY_F10:
+      return VK_F10;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
+  // Windows sends keys typed with Alt, Alt itself and F10 (the menu key) as
+  // system keys.
+  bool system = altHeld || keysym == XKB_KEY_Alt_L || keysym == XKB_KEY_F10;
+  // lParam: repeat count 1, the scan code in bits 16-23 (the kernel's key
+  // codes are the PC scan codes for the main keys), and the Alt flag.
+  LPARAM lParam = 1 | (LPARAM)(keyCode & 0xFF) << 16;
+  if (altHeld) lParam |= (LPARAM)KF_ALTDOWN << 16;
+  CorePost(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(keysym), lParam);
+}

@@ -1,0 +1,30 @@
+// The process entry on Linux: chooses the window system, takes the X11 saver
+// hosts' command lines in the Windows form, keeps the arguments where the
+// Windows runtime would, takes the hosts' reset signal, then starts WinMain
+// like a Windows program.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "backends.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> given(argv, argv + argc);
+  const char* saverWindow = getenv("XSCREENSAVER_WINDOW");
+  UseWindowSystem(ChooseWindowSystem(given, saverWindow, getenv("WAYLAND_DISPLAY")));
+  static std::vector<std::string> args = X11HostArguments(given, saverWindow);
+  static std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  __argc = (int)args.size();
+  __argv = pointers.data();
+
+  std::string cmdLine;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) cmdLine += ' ';
+    cmdLine += args[i];
+  }
+  CoreCatchResetSignal();
+  static char instance;
+  return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);
+}

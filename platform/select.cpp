@@ -1,0 +1,42 @@
+// The choice of window system, made once when the program starts.
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "backends.h"
+
+namespace {
+
+Backend* s_backend = nullptr;
+
+bool IsOption(const std::string& arg, const char* name) {
+  return arg == std::string("-") + name || arg == std::string("--") + name;
+}
+
+}  // namespace
+
+WindowSystem ChooseWindowSystem(const std::vector<std::string>& args, const char* saverWindow,
+                                const char* waylandDisplay) {
+  bool x11 = saverWindow != nullptr;
+  for (size_t i = 1; i < args.size(); ++i)
+    if (IsOption(args[i], "root") || IsOption(args[i], "window-id")) x11 = true;
+  // A preview goes into a host's window, which only X11 lends.
+  if (args.size() > 1) {
+    const char* first = args[1].c_str();
+    if (*first == '/' || *first == '-') ++first;
+    if (strcasecmp(first, "p") == 0) x11 = true;
+  }
+  return !x11 && waylandDisplay && *waylandDisplay ? WindowSystem::Wayland : WindowSystem::X11;
+}
+
+void UseWindowSystem(WindowSystem system) {
+  (void)system;  // only X11 so far
+  s_backend = TheX11Backend();
+}
+
+Backend* CoreBackend() {
+  if (!s_backend)
+    UseWindowSystem(
+        ChooseWindowSystem({}, getenv("XSCREENSAVER_WINDOW"), getenv("WAYLAND_DISPLAY")));
+  return s_backend;
+}
