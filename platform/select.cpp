@@ -30,8 +30,7 @@ WindowSystem ChooseWindowSystem(const std::vector<std::string>& args, const char
 }
 
 void UseWindowSystem(WindowSystem system) {
-  (void)system;  // only X11 so far
-  s_backend = TheX11Backend();
+  s_backend = system == WindowSystem::Wayland ? TheWaylandBackend() : TheX11Backend();
 }
 
 Backend* CoreBackend() {

@@ -4,9 +4,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -244,9 +246,27 @@ std::vector<Output> LitOutputs(Display* dpy) {
 
 const Xvfb& ProcessXvfb() {
   static Xvfb x(320, 240);
-  static bool set = setenv("DISPLAY", x.Name().c_str(), 1) == 0;
+  // X11 it is, also when the tests run in a Wayland session.
+  static bool set = setenv("DISPLAY", x.Name().c_str(), 1) == 0 && unsetenv("WAYLAND_DISPLAY") == 0;
   (void)set;
   return x;
+}
+
+std::vector<pid_t> Running(const std::string& exe) {
+  std::vector<pid_t> pids;
+  struct stat want;
+  if (stat(exe.c_str(), &want) != 0) return pids;
+  DIR* proc = opendir("/proc");
+  if (!proc) return pids;
+  while (struct dirent* e = readdir(proc)) {
+    pid_t pid = (pid_t)atoi(e->d_name);
+    struct stat got;
+    if (pid > 0 && stat(("/proc/" + std::string(e->d_name) + "/exe").c_str(), &got) == 0 &&
+        got.st_dev == want.st_dev && got.st_ino == want.st_ino)
+      pids.push_back(pid);
+  }
+  closedir(proc);
+  return pids;
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {

@@ -110,6 +110,10 @@ class Process {
   std::string m_errPath;
 };
 
+// The living processes (not the ended ones waiting for their parent) that
+// run the given program file, by whatever path they started it.
+std::vector<pid_t> Running(const std::string& exe);
+
 // A folder of the test's own under /tmp, gone with the object, whatever is
 // in it.
 class TempDir {

@@ -1,7 +1,6 @@
 // The Linux program as the X11 saver hosts run it: inside a window given by
 // --window-id or $XSCREENSAVER_WINDOW, following that window's size, ended
 // by the hosts' signals; and under the real xscreensaver daemon.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -205,25 +204,6 @@ std::vector<std::string> AsUser(std::vector<std::string> argv) {
   // -p: keep the environment given (runuser would set HOME from passwd).
   argv.insert(argv.begin(), {"/usr/sbin/runuser", "-p", "-u", kUser, "--"});
   return argv;
-}
-
-// The living processes (not the ended ones waiting for their parent) that
-// run the given program file, by whatever path they started it.
-std::vector<pid_t> Running(const std::string& exe) {
-  std::vector<pid_t> pids;
-  struct stat want;
-  if (stat(exe.c_str(), &want) != 0) return pids;
-  DIR* proc = opendir("/proc");
-  if (!proc) return pids;
-  while (struct dirent* e = readdir(proc)) {
-    pid_t pid = (pid_t)atoi(e->d_name);
-    struct stat got;
-    if (pid > 0 && stat(("/proc/" + std::string(e->d_name) + "/exe").c_str(), &got) == 0 &&
-        got.st_dev == want.st_dev && got.st_ino == want.st_ino)
-      pids.push_back(pid);
-  }
-  closedir(proc);
-  return pids;
 }
 
 // The time read off the whole screen: the host's window covers it and the

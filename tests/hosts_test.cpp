@@ -1,4 +1,5 @@
-// The X11 saver hosts' command lines, translated into the Windows form.
+// The X11 saver hosts' command lines, translated into the Windows form, and
+// the choice of window system they and the environment make.
 #include <gtest/gtest.h>
 
 #include "x11_internal.h"
@@ -67,5 +68,50 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"UnknownOptionKept", {"--help"}, nullptr, {"--help"}},
         HostCase{"PreviewLetterNotPair", {"-p", "77"}, nullptr, {"-p", "77"}}),
     [](const ::testing::TestParamInfo<HostCase>& p) { return p.param.name; });
+
+struct SystemCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's name
+  const char* saverWindow;        // $XSCREENSAVER_WINDOW, null when unset
+  const char* waylandDisplay;     // $WAYLAND_DISPLAY, null when unset
+  WindowSystem expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const SystemCase& c) { return os << c.name; }
+
+class WindowSystemTest : public ::testing::TestWithParam<SystemCase> {};
+
+TEST_P(WindowSystemTest, IsChosenByTheHostAndTheEnvironment) {
+  const SystemCase& c = GetParam();
+  std::vector<std::string> args = {"vesmor"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  EXPECT_EQ(ChooseWindowSystem(args, c.saverWindow, c.waylandDisplay), c.expected);
+}
+
+const WindowSystem kX11 = WindowSystem::X11, kWayland = WindowSystem::Wayland;
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, WindowSystemTest,
+    ::testing::Values(
+        // A Wayland session: the saver itself is Wayland's.
+        SystemCase{"NoArgument", {}, nullptr, "wayland-1", kWayland},
+        SystemCase{"Saver", {"/s"}, nullptr, "wayland-1", kWayland},
+        SystemCase{"SaverDash", {"-S"}, nullptr, "wayland-1", kWayland},
+        SystemCase{"Configure", {"/c"}, nullptr, "wayland-1", kWayland},
+        // Any X11 host convention wins over it.
+        SystemCase{"Root", {"--root"}, nullptr, "wayland-1", kX11},
+        SystemCase{"RootSingleDash", {"-root"}, nullptr, "wayland-1", kX11},
+        SystemCase{"WindowId", {"-window-id", "0x10"}, nullptr, "wayland-1", kX11},
+        SystemCase{
+            "WindowIdAfterOptions", {"-fps", "--window-id", "16"}, nullptr, "wayland-1", kX11},
+        SystemCase{"SaverWindowInTheEnvironment", {}, "0x10", "wayland-1", kX11},
+        SystemCase{"Preview", {"/p", "16"}, nullptr, "wayland-1", kX11},
+        SystemCase{"PreviewUpperCase", {"-P", "16"}, nullptr, "wayland-1", kX11},
+        // Without a Wayland display: X11, whatever the command line.
+        SystemCase{"OnlyX11", {}, nullptr, nullptr, kX11},
+        SystemCase{"EmptyWaylandDisplay", {"/s"}, nullptr, "", kX11},
+        // "p" only counts as the mode, first.
+        SystemCase{"PNotFirst", {"/s", "p"}, nullptr, "wayland-1", kWayland}),
+    [](const ::testing::TestParamInfo<SystemCase>& p) { return p.param.name; });
 
 }  // namespace

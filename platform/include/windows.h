@@ -1,4 +1,5 @@
-// The Win32 subset that vesmor's framework and clock call, for Linux/X11.
+// The Win32 subset that vesmor's framework and clock call, for Linux: X11
+// and Wayland, chosen when the program starts.
 //
 // Provides, in the window-system-free core (platform/core):
 //   errors       GetLastError/SetLastError, __argc/__argv;
@@ -7,7 +8,21 @@
 //                PostQuitMessage), timers (SetTimer, KillTimer) and
 //                WM_TIMECHANGE when the wall clock is set;
 //   window       window classes (RegisterClassA), default processing
-//                (DefWindowProcA);
+//                (DefWindowProcA), and the window calls, whose window-system
+//                part is the backend's: top-level windows, also owned ones,
+//                and children (CreateWindowExA, DestroyWindow), showing
+//                them with or without the activation (ShowWindow: SW_SHOW,
+//                SW_SHOWNOACTIVATE), moving them (MoveWindow), the client
+//                rectangle (GetClientRect) and points from one window to
+//                another (MapWindowPoints);
+//   paint        the paint cycle (BeginPaint, EndPaint), client-area device
+//                contexts (GetDC, ReleaseDC), the cursor (SetCursor) and the
+//                black stock brush (GetStockObject);
+//   monitor      the monitors (EnumDisplayMonitors, GetMonitorInfoA) and
+//                screen metrics, as the backend finds them;
+//   wgl          ChoosePixelFormat, SetPixelFormat, wglCreateContext,
+//                wglMakeCurrent and SwapBuffers;
+//   keys         key presses as WM_KEYDOWN/WM_SYSKEYDOWN;
 //   system       the system time (GetSystemTimeAsFileTime, its precise
 //                form and GetSystemTimeAdjustment), its conversion to
 //                calendar fields (FileTimeToSystemTime) and to local time
@@ -15,31 +30,18 @@
 //                (SystemTimeToTzSpecificLocalTime), and GetModuleHandleA
 //                and GetProcAddress for kernel32's optional entry points;
 //   strings      the string table (LoadStringA) and lstrcmpiA;
-// and in the X11 backend (platform/x11), over Xlib and GLX:
-//   x11_display  the connection and its errors, the monitors
-//                (EnumDisplayMonitors, GetMonitorInfoA) and screen metrics;
-//   x11_window   top-level windows, also owned ones, and children, also
-//                inside a foreign X window (CreateWindowExA,
-//                DestroyWindow), showing them with or without the
-//                activation (ShowWindow: SW_SHOW, SW_SHOWNOACTIVATE),
-//                moving them (MoveWindow), the client rectangle
-//                (GetClientRect) and points from one window to another
-//                (MapWindowPoints);
-//   x11_event    X events as messages: paint, size, activation, keys,
-//                buttons, pointer motion, cursor, destruction with a
-//                parent, monitors changed (WM_DISPLAYCHANGE);
-//   x11_paint    the paint cycle (BeginPaint, EndPaint), client-area device
-//                contexts (GetDC, ReleaseDC), the cursor (SetCursor) and
-//                the black stock brush (GetStockObject);
-//   x11_wgl      ChoosePixelFormat, SetPixelFormat, wglCreateContext,
-//                wglMakeCurrent and SwapBuffers;
-//   x11_main     the process entry, which starts WinMain.
+// in the X11 backend (platform/x11), over Xlib and GLX: windows of any
+// kind, also inside a foreign X window (a host's); in the Wayland backend
+// (platform/wayland), over libwayland-client and EGL: top-level windows
+// only, each covering the output its corner is on (an overlay layer
+// surface, else a fullscreen toplevel); and (platform/) the process entry,
+// which chooses the window system and starts WinMain.
 //
 // Leaves out: everything else. Messages are delivered only for what the
 // clock reacts to. As on Windows, a top-level window created visible or
 // shown with SW_SHOW is activated, whatever its extended style; clicks
 // never activate a window (WS_EX_NOACTIVATE is accepted and changes
-// nothing). There is one pixel format per window (its GLX visual,
+// nothing). There is one pixel format per window (its GLX visual or EGL config,
 // chosen at creation), no GDI drawing (a class background can be the black
 // stock brush, and nothing else), no menus, no Unicode entry points,
 // no window properties and no update regions: an exposed window is
@@ -55,7 +57,9 @@
 // ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND,
 // and ERROR_INVALID_PARAMETER for arguments out of range. KillTimer of no
 // timer returns FALSE and says nothing, as SetTimer replaces a timer through
-// it. A lost connection to the X server ends the program with exit code 1.
+// it. A lost connection to the X server or the Wayland compositor ends the
+// program with exit code 1. On Wayland, a child window fails with
+// ERROR_INVALID_WINDOW_HANDLE: no window of another program is lent there.
 #ifndef VESMOR_X11_WINDOWS_H
 #define VESMOR_X11_WINDOWS_H
 

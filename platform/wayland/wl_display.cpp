@@ -1,0 +1,248 @@
+// The connection to the Wayland compositor, the globals it offers, the
+// outputs as monitors, and reading its events.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "wl_internal.h"
+
+namespace {
+
+struct DisplayState {
+  WlGlobals globals;
+  bool tried = false;
+  bool started = false;         // the first outputs are known
+  bool outputsChanged = false;  // since the windows were last told
+};
+DisplayState s;
+
+// Where the output is in the layout: as xdg-output says, else from its mode
+// and scale.
+RECT OutputRect(const WlOutput* o) {
+  int scale = std::max(1, o->scale);
+  int width = o->logical ? o->width : o->modeWidth / scale;
+  int height = o->logical ? o->height : o->modeHeight / scale;
+  return RECT{o->x, o->y, o->x + width, o->y + height};
+}
+
+void FindMonitors() {
+  std::vector<RECT> monitors;
+  for (WlOutput* o : s.globals.outputs) {
+    RECT r = OutputRect(o);
+    if (r.right > r.left && r.bottom > r.top) monitors.push_back(r);
+  }
+  // Wayland has no primary output: the clock takes the one listed first.
+  if (CoreSetMonitors(monitors, 0) && s.started) s.outputsChanged = true;
+}
+
+// ---- outputs
+
+void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                const char*, const char*, int32_t) {
+  auto* o = static_cast<WlOutput*>(data);
+  if (!o->logical) {
+    o->x = x;
+    o->y = y;
+  }
+}
+void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  auto* o = static_cast<WlOutput*>(data);
+  if (flags & WL_OUTPUT_MODE_CURRENT) {
+    o->modeWidth = width;
+    o->modeHeight = height;
+  }
+}
+void OnDone(void*, wl_output*) { FindMonitors(); }
+void OnScale(void* data, wl_output*, int32_t factor) {
+  static_cast<WlOutput*>(data)->scale = factor;
+}
+// Names and descriptions come at a later version than the one bound.
+const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, nullptr, nullptr};
+
+void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto* o = static_cast<WlOutput*>(data);
+  o->logical = true;
+  o->x = x;
+  o->y = y;
+}
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<WlOutput*>(data);
+  o->logical = true;
+  o->width = width;
+  o->height = height;
+}
+void OnXdgDone(void*, zxdg_output_v1*) { FindMonitors(); }
+void OnXdgName(void*, zxdg_output_v1*, const char*) {}
+void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgDone,
+                                                    OnXdgName, OnXdgDescription};
+
+void WatchLogical(WlOutput* o) {
+  if (!s.globals.outputManager || o->xdgOutput) return;
+  o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(s.globals.outputManager, o->output);
+  zxdg_output_v1_add_listener(o->xdgOutput, &kXdgOutputListener, o);
+}
+
+// ---- the registry
+
+void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
+const xdg_wm_base_listener kWmBaseListener = {OnPing};
+
+template <typename T>
+T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+        uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface,
+              uint32_t version) {
+  WlGlobals& g = s.globals;
+  if (strcmp(interface, wl_compositor_interface.name) == 0) {
+    g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (strcmp(interface, wl_shm_interface.name) == 0) {
+    g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+  } else if (strcmp(interface, wl_seat_interface.name) == 0 && !g.seat) {
+    g.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    WlWatchSeat(g.seat);
+  } else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+    g.layerShell =
+        Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (strcmp(interface, xdg_wm_base_interface.name) == 0) {
+    g.wmBase = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 2);
+    xdg_wm_base_add_listener(g.wmBase, &kWmBaseListener, nullptr);
+  } else if (strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+    g.outputManager =
+        Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
+    for (WlOutput* o : g.outputs) WatchLogical(o);
+  } else if (strcmp(interface, wl_output_interface.name) == 0) {
+    auto* o = new WlOutput;
+    o->name = name;
+    o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
+    wl_output_add_listener(o->output, &kOutputListener, o);
+    WatchLogical(o);
+    g.outputs.push_back(o);
+  }
+}
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
+  auto& outputs = s.globals.outputs;
+  auto it = std::find_if(outputs.begin(), outputs.end(),
+                         [&](const WlOutput* o) { return o->name == name; });
+  if (it == outputs.end()) return;
+  WlOutput* o = *it;
+  outputs.erase(it);
+  WlOutputsChanged();  // no window keeps a pointer to it
+  if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
+  wl_output_release(o->output);
+  delete o;
+  FindMonitors();
+}
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+void Dispatch() {
+  if (wl_display_dispatch_pending(s.globals.display) < 0) WlConnectionLost();
+}
+
+// After the events read: the windows are told of the keyboard's moves and
+// of changed outputs, as Windows tells every top-level window.
+void Settle() {
+  WlSettleActivation();
+  if (s.outputsChanged) {
+    s.outputsChanged = false;
+    RECT primary = CorePrimaryMonitor();
+    CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,
+                        MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+  }
+}
+
+}  // namespace
+
+WlGlobals& Wl() { return s.globals; }
+
+void WlConnectionLost() {
+  CoreTrace("the Wayland connection was lost");
+  _exit(1);
+}
+
+WlOutput* WlOutputAt(int x, int y) {
+  if (s.globals.outputs.empty()) return nullptr;
+  RECT primary = CorePrimaryMonitor();
+  for (WlOutput* o : s.globals.outputs) {
+    RECT r = OutputRect(o);
+    int px = x + primary.left, py = y + primary.top;
+    if (px >= r.left && px < r.right && py >= r.top && py < r.bottom) return o;
+  }
+  return s.globals.outputs.front();
+}
+
+bool WaylandBackend::Connect() {
+  if (!s.tried) {
+    s.tried = true;
+    CoreTracing();
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+      const char* name = getenv("WAYLAND_DISPLAY");
+      CoreTrace("cannot connect to the Wayland display \"%s\"", name ? name : "");
+      return false;
+    }
+    s.globals.display = display;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, nullptr);
+    // The globals, then what the outputs and the seat say of themselves.
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) WlConnectionLost();
+    if (!s.globals.compositor || !(s.globals.layerShell || s.globals.wmBase)) {
+      CoreTrace("the compositor offers no surfaces to show a saver on");
+      wl_display_disconnect(display);
+      s.globals = WlGlobals{};
+      return false;
+    }
+    FindMonitors();
+    s.started = true;
+  }
+  return s.globals.display != nullptr;
+}
+
+void WaylandBackend::ReadEvents(bool sync) {
+  wl_display* display = s.globals.display;
+  if (!display) return;
+  if (sync) {
+    if (wl_display_roundtrip(display) < 0) WlConnectionLost();
+  } else {
+    // Only what has arrived: the wait sleeps on the connection itself.
+    while (wl_display_prepare_read(display) != 0) Dispatch();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      WlConnectionLost();
+    }
+    struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&pfd, 1, 0) > 0) {
+      if (wl_display_read_events(display) < 0) WlConnectionLost();
+    } else {
+      wl_display_cancel_read(display);
+    }
+  }
+  Dispatch();
+  Settle();
+}
+
+bool WaylandBackend::Flush() {
+  wl_display* display = s.globals.display;
+  if (!display) return false;
+  // Events already read (EGL reads the connection too) must not wait for
+  // more to arrive.
+  if (wl_display_prepare_read(display) != 0) return true;
+  wl_display_cancel_read(display);
+  if (wl_display_flush(display) < 0 && errno != EAGAIN) WlConnectionLost();
+  return false;
+}
+
+int WaylandBackend::Fd() { return s.globals.display ? wl_display_get_fd(s.globals.display) : -1; }
+
+Backend* TheWaylandBackend() {
+  static WaylandBackend s_backend;
+  return &s_backend;
+}

@@ -1,0 +1,130 @@
+// The WGL calls over EGL with desktop OpenGL, so that the drawing stays the
+// OpenGL 1.1 it is. Without a GPU, Mesa's software renderer draws into
+// shared memory. Where no desktop OpenGL context can be had, windows offer
+// no pixel format, as a Windows driver without OpenGL would: the saver then
+// shows black and still closes on input.
+#include "wl_internal.h"
+// After egl.h, which it builds on.
+#include <EGL/eglext.h>
+
+namespace {
+
+struct GLState {
+  bool tried = false;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  HWND current = nullptr;  // the window the context draws to, as WGL has it
+  EGLContext context = EGL_NO_CONTEXT;
+};
+GLState s;
+
+// The EGL surface over the window's wl_surface, made on first use.
+bool Surface(WlWindow* win) {
+  if (win->eglSurface != EGL_NO_SURFACE) return true;
+  win->eglWindow = wl_egl_window_create(win->surface, win->width, win->height);
+  if (!win->eglWindow) return false;
+  win->eglSurface =
+      eglCreateWindowSurface(s.display, s.config, (EGLNativeWindowType)win->eglWindow, nullptr);
+  if (win->eglSurface != EGL_NO_SURFACE) return true;
+  CoreTrace("eglCreateWindowSurface failed: 0x%x", eglGetError());
+  wl_egl_window_destroy(win->eglWindow);
+  win->eglWindow = nullptr;
+  return false;
+}
+
+bool Bind(WlWindow* win) {
+  if (!Surface(win) || !eglMakeCurrent(s.display, win->eglSurface, win->eglSurface, s.context))
+    return false;
+  // A frame is shown at once: the compositor may never ask for frames of a
+  // surface nobody sees, and the clock must not wait for it.
+  eglSwapInterval(s.display, 0);
+  return true;
+}
+
+}  // namespace
+
+bool WlHasGL() {
+  if (!s.tried) {
+    s.tried = true;
+    s.display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wl().display, nullptr);
+    EGLint count = 0;
+    const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                              EGL_WINDOW_BIT,
+                              EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_GREEN_SIZE,
+                              8,
+                              EGL_BLUE_SIZE,
+                              8,
+                              EGL_DEPTH_SIZE,
+                              24,
+                              EGL_NONE};
+    if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, nullptr, nullptr)) {
+      CoreTrace("no EGL on this Wayland display: nothing will be drawn");
+      s.display = EGL_NO_DISPLAY;
+    } else if (!eglBindAPI(EGL_OPENGL_API) ||
+               !eglChooseConfig(s.display, attribs, &s.config, 1, &count) || count < 1) {
+      CoreTrace("no desktop OpenGL with 8 bits a colour and a depth buffer: nothing will be drawn");
+      eglTerminate(s.display);
+      s.display = EGL_NO_DISPLAY;
+    }
+  }
+  return s.display != EGL_NO_DISPLAY;
+}
+
+void WlDropGL(WlWindow* win) {
+  if (win->eglSurface == EGL_NO_SURFACE) return;
+  // The context lets go of the surface; WGL's idea of where it draws stays.
+  if (eglGetCurrentSurface(EGL_DRAW) == win->eglSurface)
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(s.display, win->eglSurface);
+  wl_egl_window_destroy(win->eglWindow);
+  win->eglSurface = EGL_NO_SURFACE;
+  win->eglWindow = nullptr;
+}
+
+void WlRebindGL(WlWindow* win) {
+  if (s.current && WlFindWindow(s.current) == win && s.context != EGL_NO_CONTEXT) Bind(win);
+}
+
+void WlForgetGL(HWND hWnd) {
+  if (s.current == hWnd) s.current = nullptr;
+}
+
+HGLRC WaylandBackend::CreateContext(HWND) {
+  EGLContext context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) CoreTrace("eglCreateContext failed: 0x%x", eglGetError());
+  return context == EGL_NO_CONTEXT ? nullptr : (HGLRC)context;
+}
+
+bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
+  if (!context) {
+    if (s.display != EGL_NO_DISPLAY)
+      eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    s.current = nullptr;
+    s.context = EGL_NO_CONTEXT;
+    return true;
+  }
+  EGLContext before = s.context;
+  s.context = (EGLContext)context;
+  if (!Bind(WlFindWindow(hWnd))) {
+    s.context = before;
+    return false;
+  }
+  s.current = hWnd;
+  return true;
+}
+
+bool WaylandBackend::SwapBuffers(HWND hWnd) {
+  WlWindow* win = WlFindWindow(hWnd);
+  if (s.current != hWnd || win->eglSurface == EGL_NO_SURFACE) return false;
+  if (!eglSwapBuffers(s.display, win->eglSurface)) return false;
+  // The frame took the place of the black buffer shown until now.
+  if (win->black) {
+    wl_buffer_destroy(win->black);
+    win->black = nullptr;
+  }
+  return true;
+}

@@ -1,0 +1,173 @@
+// The seat: the keyboard's focus as the activation, keys (through the
+// compositor's keymap), pointer motion and buttons as messages, and the
+// cursor over our windows.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <linux/input-event-codes.h>
+
+#include "wl_internal.h"
+
+namespace {
+
+struct InputState {
+  wl_keyboard* keyboard = nullptr;
+  wl_pointer* pointer = nullptr;
+  xkb_context* context = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* keys = nullptr;
+  HWND keyboardFocus = nullptr;  // as the events have it
+  HWND active = nullptr;         // as the windows were told
+  HWND pointerFocus = nullptr;
+  uint32_t enterSerial = 0;  // the pointer's, which setting the cursor needs
+  int x = 0, y = 0;          // the pointer, in its window
+};
+InputState s;
+
+// ---- keyboard
+
+void OnKeymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      if (!s.context) s.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+      xkb_keymap* keymap = s.context ? xkb_keymap_new_from_string(
+                                           s.context, static_cast<const char*>(map),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                     : nullptr;
+      munmap(map, size);
+      if (keymap) {
+        xkb_state_unref(s.keys);
+        xkb_keymap_unref(s.keymap);
+        s.keymap = keymap;
+        s.keys = xkb_state_new(keymap);
+      }
+    }
+  }
+  close(fd);
+}
+
+void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+  s.keyboardFocus = WlFindSurface(surface);
+}
+
+void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { s.keyboardFocus = nullptr; }
+
+void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s.keyboardFocus) return;
+  // Key codes are the kernel's; xkbcommon's are X's, 8 more.
+  uint32_t sym = s.keys ? xkb_state_key_get_one_sym(s.keys, key + 8) : 0;
+  bool alt = s.keys &&
+             xkb_state_mod_name_is_active(s.keys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+  CorePostKey(s.keyboardFocus, sym, key, alt);
+}
+
+void OnModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+                 uint32_t locked, uint32_t group) {
+  if (s.keys) xkb_state_update_mask(s.keys, depressed, latched, locked, 0, 0, group);
+}
+
+void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+
+const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
+                                                OnKey,    OnModifiers,     OnRepeatInfo};
+
+// ---- pointer
+
+// As on Windows: the window under the pointer may set the cursor, then
+// hears where the pointer is.
+void PointerAt(wl_fixed_t x, wl_fixed_t y) {
+  s.x = wl_fixed_to_int(x);
+  s.y = wl_fixed_to_int(y);
+  CoreSetCursorWindow(s.pointerFocus);
+  CoreSend(s.pointerFocus, WM_SETCURSOR, (WPARAM)s.pointerFocus,
+           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  if (CoreFindWindow(s.pointerFocus))
+    CorePost(s.pointerFocus, WM_MOUSEMOVE, 0, MAKELPARAM(s.x, s.y));
+}
+
+void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
+  s.pointerFocus = WlFindSurface(surface);
+  s.enterSerial = serial;
+  // A window that comes under the pointer hears of it, as Windows tells it.
+  if (s.pointerFocus) PointerAt(x, y);
+}
+
+void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) { s.pointerFocus = nullptr; }
+
+void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  if (s.pointerFocus) PointerAt(x, y);
+}
+
+void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+  if (state != WL_POINTER_BUTTON_STATE_PRESSED || !s.pointerFocus) return;
+  UINT message = button == BTN_LEFT     ? WM_LBUTTONDOWN
+                 : button == BTN_MIDDLE ? WM_MBUTTONDOWN
+                 : button == BTN_RIGHT  ? WM_RBUTTONDOWN
+                                        : 0;
+  if (message) CorePost(s.pointerFocus, message, 0, MAKELPARAM(s.x, s.y));
+}
+
+void OnAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void OnFrame(void*, wl_pointer*) {}
+void OnAxisSource(void*, wl_pointer*, uint32_t) {}
+void OnAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void OnAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+
+const wl_pointer_listener kPointerListener = {
+    OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis,
+    OnFrame,        OnAxisSource,   OnAxisStop, OnAxisDiscrete, nullptr};
+
+// ---- seat
+
+void OnCapabilities(void*, wl_seat* seat, uint32_t caps) {
+  bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  bool pointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (keyboard && !s.keyboard) {
+    s.keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, nullptr);
+  } else if (!keyboard && s.keyboard) {
+    wl_keyboard_release(s.keyboard);
+    s.keyboard = nullptr;
+    s.keyboardFocus = nullptr;
+  }
+  if (pointer && !s.pointer) {
+    s.pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(s.pointer, &kPointerListener, nullptr);
+  } else if (!pointer && s.pointer) {
+    wl_pointer_release(s.pointer);
+    s.pointer = nullptr;
+    s.pointerFocus = nullptr;
+  }
+}
+
+void OnSeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
+
+}  // namespace
+
+void WlWatchSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
+
+void WlSettleActivation() {
+  if (s.keyboardFocus == s.active) return;
+  // Leave and enter come one after the other: the window losing the
+  // keyboard hears which window of ours took it, if one did.
+  HWND before = s.active;
+  s.active = s.keyboardFocus;
+  if (before) CoreSetActive(before, false, s.active);
+  if (s.active) CoreSetActive(s.active, true, nullptr);
+}
+
+void WlForgetInput(HWND hWnd) {
+  if (s.keyboardFocus == hWnd) s.keyboardFocus = nullptr;
+  if (s.active == hWnd) s.active = nullptr;
+  if (s.pointerFocus == hWnd) s.pointerFocus = nullptr;
+}
+
+void WaylandBackend::SetCursor(HWND hWnd, HCURSOR hCursor) {
+  // No cursor images here: a window can hide the cursor, or leave it be.
+  if (!hCursor && s.pointer && s.pointerFocus == hWnd)
+    wl_pointer_set_cursor(s.pointer, s.enterSerial, nullptr, 0, 0);
+}

@@ -1,0 +1,121 @@
+// The one interface between the files of the Wayland backend of the Win32
+// subset. A saver's top-level windows become layer surfaces on the overlay
+// layer, one output each (or, without the layer shell, fullscreen
+// toplevels); windows inside others are not offered, as Wayland lends no
+// window of another program to draw in.
+#ifndef VESMOR_WL_INTERNAL_H
+#define VESMOR_WL_INTERNAL_H
+
+#include <EGL/egl.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "backends.h"
+// The generated C names an argument "namespace".
+#define namespace namespace_
+#include "wlr-layer-shell-unstable-v1.h"
+#undef namespace
+#include "xdg-output-unstable-v1.h"
+#include "xdg-shell.h"
+
+// The backend: each method is defined in the file that its part is in.
+class WaylandBackend : public Backend {
+ public:
+  bool Connect() override;              // wl_display.cpp
+  void ReadEvents(bool sync) override;  // wl_display.cpp
+  bool Flush() override;                // wl_display.cpp
+  int Fd() override;                    // wl_display.cpp
+  HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y, int width,
+                 int height, HWND hWndParent) override;                // wl_window.cpp
+  void DropWindow(HWND hWnd) override;                                 // wl_window.cpp
+  void Show(HWND hWnd, bool activate) override;                        // wl_window.cpp
+  void Move(HWND hWnd, int x, int y, int width, int height) override;  // wl_window.cpp
+  bool ForeignClientRect(HWND hWnd, LPRECT lpRect) override;           // wl_window.cpp
+  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) override;     // wl_window.cpp
+  void SetCursor(HWND hWnd, HCURSOR hCursor) override;                 // wl_input.cpp
+  HGLRC CreateContext(HWND hWnd) override;                             // wl_egl.cpp
+  bool MakeCurrent(HWND hWnd, HGLRC context) override;                 // wl_egl.cpp
+  bool SwapBuffers(HWND hWnd) override;                                // wl_egl.cpp
+};
+
+// ---- wl_display.cpp: the connection, its globals, the outputs ------------
+
+struct WlOutput {
+  uint32_t name = 0;  // the registry's
+  wl_output* output = nullptr;
+  zxdg_output_v1* xdgOutput = nullptr;
+  int x = 0, y = 0;  // the layout's (logical) coordinates
+  int width = 0, height = 0;
+  int modeWidth = 0, modeHeight = 0, scale = 1;  // without xdg-output
+  bool logical = false;                          // xdg-output gave the place and size
+};
+
+struct WlGlobals {
+  wl_display* display = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  zwlr_layer_shell_v1* layerShell = nullptr;
+  xdg_wm_base* wmBase = nullptr;
+  zxdg_output_manager_v1* outputManager = nullptr;
+  std::vector<WlOutput*> outputs;  // in the order the compositor lists them
+};
+// The connection and what it offers; display is null when there is none.
+WlGlobals& Wl();
+
+// Ends the program as a lost connection does (exit code 1, so that a host
+// can tell), saying so when tracing.
+[[noreturn]] void WlConnectionLost();
+
+// The output that shows the point of screen coordinates, else the first;
+// null without outputs.
+WlOutput* WlOutputAt(int x, int y);
+
+// ---- wl_window.cpp: windows and their surfaces ----------------------------
+
+struct WlWindow : CoreWindow {
+  int x = 0, y = 0;       // the corner, in screen coordinates
+  bool activate = false;  // shown to take the keyboard
+  wl_surface* surface = nullptr;
+  // The role, once shown: a layer surface, or a fullscreen toplevel.
+  zwlr_layer_surface_v1* layer = nullptr;
+  xdg_surface* xdgSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  WlOutput* output = nullptr;  // the output the role was made for
+  bool closed = false;         // the compositor took the role away
+  wl_buffer* black = nullptr;  // shown until OpenGL draws
+  wl_egl_window* eglWindow = nullptr;
+  EGLSurface eglSurface = EGL_NO_SURFACE;
+};
+
+WlWindow* WlFindWindow(HWND hWnd);
+HWND WlFindSurface(wl_surface* surface);
+// Tells the window what the compositor made of it: its size, then a paint.
+void WlConfigured(WlWindow* win, int width, int height);
+// The outputs changed: windows follow once the program moves them.
+void WlOutputsChanged();
+
+// ---- wl_input.cpp: the seat: keyboard, pointer, activation ----------------
+
+// Takes the seat's capabilities as they come and go.
+void WlWatchSeat(wl_seat* seat);
+// Tells windows of the keyboard's moves, once the events read are handled.
+void WlSettleActivation();
+// A window is going: the keyboard and pointer forget it.
+void WlForgetInput(HWND hWnd);
+
+// ---- wl_egl.cpp: WGL over EGL ---------------------------------------------
+
+// Whether a desktop OpenGL context can be had (asked once).
+bool WlHasGL();
+// Lets go of the EGL surface over the window's wl_surface, which is going.
+void WlDropGL(WlWindow* win);
+// After the window got a new wl_surface: the context draws there again.
+void WlRebindGL(WlWindow* win);
+// The window is going: no context draws to it any more.
+void WlForgetGL(HWND hWnd);
+
+#endif

@@ -1,0 +1,272 @@
+// Windows: a top-level window is a wl_surface which, once shown, covers the
+// output its corner is on as an overlay layer surface (or, where the
+// compositor has no layer shell, a fullscreen toplevel). It shows black
+// until OpenGL draws to it.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "wl_internal.h"
+
+namespace {
+
+uintptr_t s_nextHandle = 0x10000;
+
+WlWindow* Find(void* data) { return WlFindWindow((HWND)data); }
+
+// ---- the layer surface's events
+
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                      uint32_t height) {
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  if (WlWindow* win = Find(data)) WlConfigured(win, (int)width, (int)height);
+}
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
+  // Its output went: the window lives on, to be shown again where it moves.
+  if (WlWindow* win = Find(data)) win->closed = true;
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
+// ---- the fullscreen toplevel's events
+
+struct PendingSize {
+  int width = 0, height = 0;
+};
+std::vector<std::pair<HWND, PendingSize>> s_pending;
+
+PendingSize& Pending(HWND hWnd) {
+  for (auto& [h, size] : s_pending)
+    if (h == hWnd) return size;
+  s_pending.push_back({hWnd, PendingSize{}});
+  return s_pending.back().second;
+}
+
+void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+  Pending((HWND)data) = PendingSize{width, height};
+}
+void OnToplevelClose(void* data, xdg_toplevel*) {
+  // As the close button does on Windows.
+  if (Find(data)) CorePost((HWND)data, WM_CLOSE, 0, 0);
+}
+// The later events are not sent at the version bound.
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr,
+                                                 nullptr};
+
+void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  WlWindow* win = Find(data);
+  if (!win) return;
+  // A size of 0 leaves it to the window.
+  PendingSize size = Pending((HWND)data);
+  WlConfigured(win, size.width > 0 ? size.width : win->width,
+               size.height > 0 ? size.height : win->height);
+}
+const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
+
+// ---- roles
+
+// Gives the window's surface its role on the output its corner is on; the
+// compositor answers with the size.
+void MakeRole(HWND hWnd, WlWindow* win) {
+  WlGlobals& g = Wl();
+  win->output = WlOutputAt(win->x, win->y);
+  win->closed = false;
+  wl_output* output = win->output ? win->output->output : nullptr;
+  if (g.layerShell) {
+    win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, win->surface, output,
+                                                       ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vesmor");
+    zwlr_layer_surface_v1_add_listener(win->layer, &kLayerListener, hWnd);
+    zwlr_layer_surface_v1_set_anchor(
+        win->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(win->layer, 0, 0);
+    // Over panels too, which otherwise keep their place.
+    zwlr_layer_surface_v1_set_exclusive_zone(win->layer, -1);
+    // A window shown with the activation takes the keyboard from every
+    // other surface for as long as it is there.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        win->layer, win->activate ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                  : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  } else {
+    win->xdgSurface = xdg_wm_base_get_xdg_surface(g.wmBase, win->surface);
+    xdg_surface_add_listener(win->xdgSurface, &kXdgSurfaceListener, hWnd);
+    win->toplevel = xdg_surface_get_toplevel(win->xdgSurface);
+    xdg_toplevel_add_listener(win->toplevel, &kToplevelListener, hWnd);
+    xdg_toplevel_set_app_id(win->toplevel, "vesmor");
+    xdg_toplevel_set_fullscreen(win->toplevel, output);
+  }
+  wl_surface_commit(win->surface);
+}
+
+// Takes the role away and gives the window a fresh surface: a role, once
+// given, stays with its surface.
+void DropRole(HWND hWnd, WlWindow* win) {
+  WlForgetInput(hWnd);
+  WlDropGL(win);
+  if (win->layer) zwlr_layer_surface_v1_destroy(win->layer);
+  if (win->toplevel) xdg_toplevel_destroy(win->toplevel);
+  if (win->xdgSurface) xdg_surface_destroy(win->xdgSurface);
+  if (win->black) wl_buffer_destroy(win->black);
+  wl_surface_destroy(win->surface);
+  win->layer = nullptr;
+  win->toplevel = nullptr;
+  win->xdgSurface = nullptr;
+  win->black = nullptr;
+  win->surface = wl_compositor_create_surface(Wl().compositor);
+  win->output = nullptr;
+}
+
+// A black buffer of the window's size, from zero-filled shared memory
+// (black in XRGB); null when there is no memory for it.
+wl_buffer* BlackBuffer(int width, int height) {
+  if (!Wl().shm) return nullptr;
+  size_t stride = (size_t)width * 4, size = stride * (size_t)height;
+  int fd = memfd_create("vesmor-black", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  if (ftruncate(fd, (off_t)size) == 0) {
+    wl_shm_pool* pool = wl_shm_create_pool(Wl().shm, fd, (int32_t)size);
+    buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
+}
+
+}  // namespace
+
+WlWindow* WlFindWindow(HWND hWnd) {
+  // Every window in the table is this backend's.
+  return static_cast<WlWindow*>(CoreFindWindow(hWnd));
+}
+
+HWND WlFindSurface(wl_surface* surface) {
+  if (!surface) return nullptr;
+  for (HWND hWnd : CoreWindows())
+    if (WlFindWindow(hWnd)->surface == surface) return hWnd;
+  return nullptr;
+}
+
+void WlConfigured(WlWindow* win, int width, int height) {
+  HWND hWnd = WlFindSurface(win->surface);
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (win->eglWindow) {
+    wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
+  } else {
+    // Until OpenGL draws, black: a surface shows nothing without a buffer.
+    if (win->black) wl_buffer_destroy(win->black);
+    win->black = BlackBuffer(width, height);
+    wl_surface_attach(win->surface, win->black, 0, 0);
+    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
+    wl_surface_commit(win->surface);
+  }
+  CoreInvalidate(win);
+  if (width != win->width || height != win->height) {
+    win->width = width;
+    win->height = height;
+    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  }
+}
+
+void WlOutputsChanged() {
+  // An output that goes takes its layer surfaces with it; they are made
+  // anew where the program moves the windows.
+  for (HWND hWnd : CoreWindows()) {
+    WlWindow* win = WlFindWindow(hWnd);
+    bool kept = false;
+    for (WlOutput* o : Wl().outputs) kept = kept || o == win->output;
+    if (!kept) win->output = nullptr;
+  }
+}
+
+HWND WaylandBackend::NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
+                               int width, int height, HWND hWndParent) {
+  if (dwStyle & WS_CHILD) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: Wayland lends no window to draw in (%p)",
+             (void*)hWndParent);
+    return nullptr;
+  }
+  if (hWndParent && !WlFindWindow(hWndParent)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the owner %p is not a window of ours",
+             (void*)hWndParent);
+    return nullptr;
+  }
+  auto* win = new WlWindow;
+  win->proc = cls.lpfnWndProc;
+  win->classStyle = cls.style;
+  win->topLevel = true;
+  win->topmost = (dwExStyle & WS_EX_TOPMOST) != 0;
+  win->owner = hWndParent;
+  win->width = std::max(1, width);
+  win->height = std::max(1, height);
+  win->x = x;
+  win->y = y;
+  win->glCapable = WlHasGL();
+  win->surface = wl_compositor_create_surface(Wl().compositor);
+  HWND hWnd = (HWND)s_nextHandle;
+  s_nextHandle += 4;
+  CoreAddWindow(hWnd, win);
+  return hWnd;
+}
+
+void WaylandBackend::DropWindow(HWND hWnd) {
+  WlWindow* win = WlFindWindow(hWnd);
+  DropRole(hWnd, win);
+  WlForgetGL(hWnd);
+  wl_surface_destroy(win->surface);
+  win->surface = nullptr;
+  s_pending.erase(std::remove_if(s_pending.begin(), s_pending.end(),
+                                 [&](const auto& p) { return p.first == hWnd; }),
+                  s_pending.end());
+}
+
+void WaylandBackend::Show(HWND hWnd, bool activate) {
+  WlWindow* win = WlFindWindow(hWnd);
+  if (win->visible) {
+    // Already shown: only the activation is left to do.
+    if (activate && !win->activate && win->layer) {
+      win->activate = true;
+      zwlr_layer_surface_v1_set_keyboard_interactivity(
+          win->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+      wl_surface_commit(win->surface);
+    }
+    return;
+  }
+  win->visible = true;
+  win->activate = activate;
+  MakeRole(hWnd, win);
+}
+
+void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
+  WlWindow* win = WlFindWindow(hWnd);
+  win->x = x;
+  win->y = y;
+  if (win->eglWindow) wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
+  // On another output, or none since its own went: a role made anew there.
+  if (win->visible && (win->closed || !win->output || WlOutputAt(x, y) != win->output)) {
+    DropRole(hWnd, win);
+    MakeRole(hWnd, win);
+    WlRebindGL(win);
+  }
+}
+
+bool WaylandBackend::ForeignClientRect(HWND hWnd, LPRECT) {
+  CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %p is not a window of ours", (void*)hWnd);
+  return false;
+}
+
+bool WaylandBackend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) {
+  WlWindow* from = hWndFrom ? WlFindWindow(hWndFrom) : nullptr;
+  WlWindow* to = hWndTo ? WlFindWindow(hWndTo) : nullptr;
+  if ((hWndFrom && !from) || (hWndTo && !to)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: %p or %p is not a window of ours",
+             (void*)hWndFrom, (void*)hWndTo);
+    return false;
+  }
+  // Every window is top-level: its corner is its place on the screen.
+  *offset = POINT{(from ? from->x : 0) - (to ? to->x : 0), (from ? from->y : 0) - (to ? to->y : 0)};
+  return true;
+}

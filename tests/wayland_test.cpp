@@ -1,0 +1,302 @@
+// The program on a Wayland compositor: a headless sway of the test's own,
+// its outputs read back with grim, input through swaymsg's seat commands
+// and wtype, and swayidle starting the saver.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+// What sway shows where no surface is.
+const uint32_t kDesktop = 0x3f3f3f;
+
+// A headless sway with its first output at the size given. sway will not
+// run as root: as root, it runs as nobody, in a folder of the test's that
+// is its home and runtime directory. The seat gets a pointer and a
+// keyboard (wlseat), which a headless sway has not, so that its clients
+// hear input at all.
+class Sway {
+ public:
+  Sway(int width, int height) {
+    // sway's helpers that outlive it come to this process, which reaps them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    m_run = m_dir.Path() + "/run";
+    mkdir(m_run.c_str(), 0700);
+    std::ofstream(m_dir.Path() + "/config")
+        << "xwayland disable\n"
+        << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
+    std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
+    if (getuid() == 0) {
+      std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
+      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0 ||
+          chown(m_run.c_str(), 65534, 65534) != 0 ||
+          chown((m_dir.Path() + "/config").c_str(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot hand the compositor's folder to nobody");
+      argv.insert(argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(),
+               {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run, "WLR_BACKENDS=headless",
+                "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
+    m_sway = std::make_unique<Process>(argv, env);
+    if (!WaitFor([&] { return FindSockets(); }, 10000))
+      throw std::runtime_error("sway did not start: " + m_sway->Stderr());
+    m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
+    if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
+      throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
+  }
+
+  ~Sway() {
+    m_seat.reset();
+    m_sway.reset();
+    // Whatever sway started, then every ended child.
+    std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  // A client's environment: the compositor, and nothing of X11.
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + m_run, "WAYLAND_DISPLAY=" + m_socket,
+                           "SWAYSOCK=" + m_ipc, "TZ=UTC", "VESMOR_TRACE=1"});
+    return env;
+  }
+
+  // Runs a client tool to its end; true when it succeeded.
+  bool Run(std::vector<std::string> argv) const {
+    Process p(argv, Env());
+    return p.Wait(10000) == 0;
+  }
+  bool Msg(const std::string& command) const { return Run({"/usr/bin/swaymsg", "-q", command}); }
+  bool Key() const { return Run({"/usr/bin/wtype", "a"}); }
+
+  // The output as it shows now; empty when it cannot be read.
+  Image Shot(const std::string& output) const {
+    std::string path = m_dir.Path() + "/shot.ppm";
+    Image img;
+    if (!Run({"/usr/bin/grim", "-t", "ppm", "-o", output, path})) return img;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> img.width >> img.height >> max;
+    in.get();
+    std::vector<unsigned char> rgb((size_t)img.width * img.height * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size());
+    if (magic != "P6" || max != 255 || !in) return Image{};
+    for (size_t i = 0; i < rgb.size(); i += 3)
+      img.pixels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
+    return img;
+  }
+
+  void Kill() { kill(m_sway->Pid(), SIGKILL); }
+
+ private:
+  bool FindSockets() {
+    for (const auto& entry : std::filesystem::directory_iterator(m_run)) {
+      std::string name = entry.path().filename();
+      if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
+        m_socket = name;
+      if (name.rfind("sway-ipc.", 0) == 0) m_ipc = entry.path();
+    }
+    return !m_socket.empty() && !m_ipc.empty();
+  }
+
+  TempDir m_dir;
+  std::string m_run, m_socket, m_ipc;
+  std::unique_ptr<Process> m_sway, m_seat;
+};
+
+std::vector<std::string> Saver(std::vector<std::string> args = {}) {
+  args.insert(args.begin(), SaverPath());
+  return args;
+}
+
+// Every pixel of the image in this colour.
+bool AllOf(const Image& img, uint32_t colour) {
+  if (img.pixels.empty()) return false;
+  for (uint32_t p : img.pixels)
+    if (p != colour) return false;
+  return true;
+}
+
+// The desktop, where the only other pixels are the cursor's: at most a
+// 64 x 64 box of them (no window of the saver is that small).
+bool ShowsTheDesktop(const Image& img) {
+  int left = img.width, top = img.height, right = -1, bottom = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.At(x, y) != kDesktop) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return !img.pixels.empty() && right - left < 64 && bottom - top < 64;
+}
+
+// The image's size and its commonest colours, for a failure's message.
+std::string Describe(const Image& img) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t p : img.pixels) ++counts[p];
+  std::vector<std::pair<int, uint32_t>> byCount;
+  for (auto [colour, n] : counts) byCount.push_back({n, colour});
+  std::sort(byCount.rbegin(), byCount.rend());
+  std::ostringstream os;
+  os << img.width << "x" << img.height << ":";
+  for (size_t i = 0; i < byCount.size() && i < 4; ++i)
+    os << " " << std::hex << byCount[i].second << std::dec << " x" << byCount[i].first;
+  return os.str();
+}
+
+// Waits for the output to show the time, at its size.
+bool ShowsTheTime(const Sway& sway, const std::string& output, int width, int height,
+                  std::string* shown) {
+  return WaitFor(
+      [&] {
+        Image img = sway.Shot(output);
+        *shown = img.width == width && img.height == height ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(*shown);
+      },
+      15000);
+}
+
+TEST(Wayland, ClockCoversTheOutputWithNoCursorAndEndsOnAKey) {
+  Sway sway(800, 600);
+  Process saver(Saver({"/s"}), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  // The frame is the clock alone: no cursor over it.
+  EXPECT_TRUE(SingleColour(sway.Shot("HEADLESS-1")).has_value());
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
+      << "a surface was left behind: " << Describe(sway.Shot("HEADLESS-1"));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+enum class Input { Key, Click, RightClick, Motion, MotionOverSecondOutput };
+
+struct InputCase {
+  const char* name;
+  Input input;
+};
+std::ostream& operator<<(std::ostream& os, const InputCase& c) { return os << c.name; }
+
+class WaylandInputTest : public ::testing::TestWithParam<InputCase> {};
+
+// Two outputs: the clock on the one listed first, the other black; any
+// input ends the saver, wherever the pointer is.
+TEST_P(WaylandInputTest, ClockOnTheFirstOutputOthersBlackInputEndsIt) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  Image second = sway.Shot("HEADLESS-2");
+  EXPECT_EQ(second.width, 640);
+  EXPECT_TRUE(AllOf(second, 0x000000)) << "the second output is not black";
+  EXPECT_TRUE(saver.Running());
+
+  switch (GetParam().input) {
+    case Input::Key:
+      ASSERT_TRUE(sway.Key());
+      break;
+    case Input::Click:
+      ASSERT_TRUE(sway.Msg("seat - cursor press button1"));
+      break;
+    case Input::RightClick:
+      ASSERT_TRUE(sway.Msg("seat - cursor press button3"));
+      break;
+    case Input::Motion:
+      ASSERT_TRUE(sway.Msg("seat - cursor move 1 1"));
+      break;
+    case Input::MotionOverSecondOutput:
+      ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
+      break;
+  }
+  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ShowsTheDesktop(sway.Shot("HEADLESS-1")) && ShowsTheDesktop(sway.Shot("HEADLESS-2"));
+      },
+      2000))
+      << "a surface was left behind";
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, WaylandInputTest,
+    ::testing::Values(InputCase{"Key", Input::Key}, InputCase{"Click", Input::Click},
+                      InputCase{"RightClick", Input::RightClick},
+                      InputCase{"Motion", Input::Motion},
+                      InputCase{"MotionOverSecondOutput", Input::MotionOverSecondOutput}),
+    [](const ::testing::TestParamInfo<InputCase>& p) { return p.param.name; });
+
+// Outputs that come while it runs go black, and the clock stays. (sway
+// 1.7's headless outputs cannot be taken away: it fails to commit a
+// disabled one.)
+TEST(Wayland, BlackensOutputsThatCome) {
+  Sway sway(800, 600);
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-3 mode 320x240 pos 0 600"));
+  for (const char* output : {"HEADLESS-2", "HEADLESS-3"})
+    EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot(output), 0x000000); }, 5000))
+        << output << ": " << Describe(sway.Shot(output));
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(2000), 0);
+  for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"})
+    EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
+        << output << ": " << Describe(sway.Shot(output));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+TEST(Wayland, LostCompositorEndsItWithOne) {
+  Sway sway(800, 600);
+  std::vector<std::string> env = sway.Env();
+  env.pop_back();  // silent, as without the trace
+  Process saver(Saver(), env);
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  sway.Kill();
+  EXPECT_EQ(saver.Wait(2000), 1);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
+  Sway sway(800, 600);
+  Process idle({"/usr/bin/swayidle", "-w", "timeout", "1", SaverPath()}, sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  EXPECT_FALSE(Running(SaverPath()).empty());
+  ASSERT_TRUE(sway.Key());
+  EXPECT_TRUE(WaitFor([&] { return Running(SaverPath()).empty(); }, 2000))
+      << "the saver did not end";
+  EXPECT_TRUE(ShowsTheDesktop(sway.Shot("HEADLESS-1"))) << "a surface was left behind";
+  EXPECT_TRUE(idle.Running());
+}
+
+}  // namespace
