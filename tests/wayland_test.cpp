@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 
@@ -285,6 +287,27 @@ TEST(Wayland, LostCompositorEndsItWithOne) {
   EXPECT_EQ(saver.Wait(2000), 1);
   EXPECT_EQ(saver.Stderr(), "");
 }
+
+// Lost while it starts (connecting, setting up EGL, showing): it ends
+// with 1 too, never with a crash.
+class WaylandLostEarlyTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaylandLostEarlyTest, EndsWithOne) {
+  Sway sway(800, 600);
+  Process saver(Saver(), sway.Env());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  sway.Kill();
+  std::optional<int> code = saver.Wait(5000);
+  // Killed before the saver connected, the compositor was never there: that
+  // is no display, which ends it with 0, as on X11.
+  bool connected = saver.Stderr().find("cannot connect") == std::string::npos;
+  EXPECT_EQ(code, connected ? 1 : 0) << saver.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, WaylandLostEarlyTest, ::testing::Values(5, 10, 20, 50, 120),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::to_string(p.param) + "ms";
+                         });
 
 TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
   Sway sway(800, 600);

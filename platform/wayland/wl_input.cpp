@@ -129,9 +129,10 @@ void OnCapabilities(void*, wl_seat* seat, uint32_t caps) {
     s.keyboard = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, nullptr);
   } else if (!keyboard && s.keyboard) {
+    // The last keyboard unplugged: the focus stays where it was, as the
+    // activation does on Windows.
     wl_keyboard_release(s.keyboard);
     s.keyboard = nullptr;
-    s.keyboardFocus = nullptr;
   }
   if (pointer && !s.pointer) {
     s.pointer = wl_seat_get_pointer(seat);
