@@ -46,7 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vesmor.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xsecurelock")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xsecurelock | swayidle")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "seven-segment clock screen saver
 vesmor shows the local time, hours, minutes and seconds in 24-hour form,
 as six large seven-segment digits drawn with OpenGL, in a new random
@@ -54,8 +54,9 @@ colour every second, with one line of credit text near the top. The shown
 second changes with the wall clock's.
 
 It runs under xscreensaver (as a GL hack, also in the settings program's
-preview), mate-screensaver and xsecurelock, and by hand as a full-screen
-saver.")
+preview), mate-screensaver and xsecurelock, natively on Wayland compositors
+with a layer shell (started by an idle daemon such as swayidle), and by
+hand as a full-screen saver.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -31,8 +31,10 @@ bad=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
 if [ -n "$bad" ]; then echo "wrong owner or permissions:"; echo "$bad"; exit 1; fi
 
 dpkg-deb -f "$deb" Depends Suggests Section
-dpkg-deb -f "$deb" Depends | grep -q libx11 || { echo "Depends lacks libX11"; exit 1; }
-[ "$(dpkg-deb -f "$deb" Suggests)" = "xscreensaver | mate-screensaver | xsecurelock" ]
+for lib in libx11-6 libwayland-client0 libwayland-egl1 libegl1 libxkbcommon0; do
+  dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "Depends lacks $lib"; exit 1; }
+done
+[ "$(dpkg-deb -f "$deb" Suggests)" = "xscreensaver | mate-screensaver | xsecurelock | swayidle" ]
 [ "$(dpkg-deb -f "$deb" Section)" = "x11" ]
 
 # The program in the package is stripped.
