@@ -64,6 +64,7 @@ class Sway {
   }
 
   ~Sway() {
+    m_noshell.reset();
     m_seat.reset();
     m_sway.reset();
     // Whatever sway started, then every ended child.
@@ -109,6 +110,21 @@ class Sway {
 
   void Kill() { kill(m_sway->Pid(), SIGKILL); }
 
+  // A client's environment on the same compositor with its layer shell
+  // hidden (noshell), as on a compositor that has none.
+  std::vector<std::string> EnvWithoutLayerShell() {
+    if (!m_noshell) {
+      m_noshell =
+          std::make_unique<Process>(std::vector<std::string>{VESMOR_NOSHELL, "noshell-0"}, Env());
+      if (!WaitFor([&] { return m_noshell->Stderr().find("ready") != std::string::npos; }, 10000))
+        throw std::runtime_error("noshell did not start: " + m_noshell->Stderr());
+    }
+    std::vector<std::string> env = Env();
+    for (std::string& v : env)
+      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=noshell-0";
+    return env;
+  }
+
  private:
   bool FindSockets() {
     for (const auto& entry : std::filesystem::directory_iterator(m_run)) {
@@ -122,7 +138,7 @@ class Sway {
 
   TempDir m_dir;
   std::string m_run, m_socket, m_ipc;
-  std::unique_ptr<Process> m_sway, m_seat;
+  std::unique_ptr<Process> m_sway, m_seat, m_noshell;
 };
 
 std::vector<std::string> Saver(std::vector<std::string> args = {}) {
@@ -286,6 +302,43 @@ TEST(Wayland, LostCompositorEndsItWithOne) {
   sway.Kill();
   EXPECT_EQ(saver.Wait(2000), 1);
   EXPECT_EQ(saver.Stderr(), "");
+}
+
+// Without a layer shell: a fullscreen window on each output, the clock on
+// the first listed, the same closing rules.
+TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  Process saver(Saver(), sway.EnvWithoutLayerShell());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown))
+      << shown << " " << Describe(sway.Shot("HEADLESS-1")) << " " << saver.Stderr();
+  EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000))
+      << Describe(sway.Shot("HEADLESS-2"));
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(2000), 0);
+  for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
+    EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
+        << output << ": " << Describe(sway.Shot(output));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// Another window taking the keyboard (here a second saver's) ends it.
+TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
+  Sway sway(800, 600);
+  Process first(Saver(), sway.EnvWithoutLayerShell());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  EXPECT_TRUE(first.Running());
+  Process second(Saver(), sway.EnvWithoutLayerShell());
+  EXPECT_EQ(first.Wait(5000), 0);
+  EXPECT_TRUE(second.Running());
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(second.Wait(2000), 0);
+  EXPECT_EQ(first.Stderr(), "");
+  EXPECT_EQ(second.Stderr(), "");
 }
 
 // Lost while it starts (connecting, setting up EGL, showing): it ends
