@@ -304,6 +304,42 @@ TEST(Wayland, LostCompositorEndsItWithOne) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
+// The shown second changes with the wall clock's, as on X11: each change
+// seen soon after its boundary (a screenshot here takes some tens of
+// milliseconds, counted in), none skipped.
+TEST(Wayland, SecondsChangeWithTheWallClock) {
+  Sway sway(800, 600);
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  std::vector<ShownClock> samples;
+  for (int64_t end = WallMs() + 4500; WallMs() < end;) {
+    Image img = sway.Shot("HEADLESS-1");
+    samples.push_back(ShownClock{WallMs(), DecodeFace(img).digits});
+  }
+  EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 250), "");
+}
+
+// Signals end it at once, as on X11, and take its surfaces with it.
+class WaylandSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaylandSignalTest, EndsItAtOnce) {
+  Sway sway(800, 600);
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  kill(saver.Pid(), GetParam());
+  EXPECT_EQ(saver.Wait(1000), std::optional<int>(-GetParam()));
+  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
+      << Describe(sway.Shot("HEADLESS-1"));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaylandSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
 // Without a layer shell: a fullscreen window on each output, the clock on
 // the first listed, the same closing rules.
 TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
