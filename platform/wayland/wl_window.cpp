@@ -99,9 +99,9 @@ void MakeRole(HWND hWnd, WlWindow* win) {
   wl_surface_commit(win->surface);
 }
 
-// Takes the role away and gives the window a fresh surface: a role, once
-// given, stays with its surface.
-void DropRole(HWND hWnd, WlWindow* win) {
+// Takes the role away with the surface it was given to (a role, once given,
+// stays with its surface); the window gets a fresh one unless it is going.
+void DropRole(HWND hWnd, WlWindow* win, bool going) {
   WlForgetInput(hWnd);
   WlDropGL(win);
   if (win->layer) zwlr_layer_surface_v1_destroy(win->layer);
@@ -113,7 +113,7 @@ void DropRole(HWND hWnd, WlWindow* win) {
   win->toplevel = nullptr;
   win->xdgSurface = nullptr;
   win->black = nullptr;
-  win->surface = wl_compositor_create_surface(Wl().compositor);
+  win->surface = going ? nullptr : wl_compositor_create_surface(Wl().compositor);
   win->output = nullptr;
 }
 
@@ -214,10 +214,8 @@ HWND WaylandBackend::NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwSt
 
 void WaylandBackend::DropWindow(HWND hWnd) {
   WlWindow* win = WlFindWindow(hWnd);
-  DropRole(hWnd, win);
+  DropRole(hWnd, win, true);
   WlForgetGL(hWnd);
-  wl_surface_destroy(win->surface);
-  win->surface = nullptr;
   s_pending.erase(std::remove_if(s_pending.begin(), s_pending.end(),
                                  [&](const auto& p) { return p.first == hWnd; }),
                   s_pending.end());
@@ -247,7 +245,7 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   if (win->eglWindow) wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
   // On another output, or none since its own went: a role made anew there.
   if (win->visible && (win->closed || !win->output || WlOutputAt(x, y) != win->output)) {
-    DropRole(hWnd, win);
+    DropRole(hWnd, win, false);
     MakeRole(hWnd, win);
     WlRebindGL(win);
   }
