@@ -64,7 +64,7 @@ class Sway {
   }
 
   ~Sway() {
-    m_noshell.reset();
+    m_relay.reset();
     m_seat.reset();
     m_sway.reset();
     // Whatever sway started, then every ended child.
@@ -110,20 +110,24 @@ class Sway {
 
   void Kill() { kill(m_sway->Pid(), SIGKILL); }
 
-  // A client's environment on the same compositor with its layer shell
-  // hidden (noshell), as on a compositor that has none.
-  std::vector<std::string> EnvWithoutLayerShell() {
-    if (!m_noshell) {
-      m_noshell =
-          std::make_unique<Process>(std::vector<std::string>{VESMOR_NOSHELL, "noshell-0"}, Env());
-      if (!WaitFor([&] { return m_noshell->Stderr().find("ready") != std::string::npos; }, 10000))
-        throw std::runtime_error("noshell did not start: " + m_noshell->Stderr());
+  // A client's environment on the same compositor seen through wlrelay:
+  // with its layer shell hidden, as on a compositor that has none, or as
+  // it is, with outputs that can be unplugged (UnplugFirstOutput).
+  std::vector<std::string> RelayEnv(bool hideLayerShell) {
+    if (!m_relay) {
+      std::vector<std::string> argv = {VESMOR_WLRELAY, "relay-0"};
+      if (hideLayerShell) argv.insert(argv.begin() + 1, "--hide-layer-shell");
+      m_relay = std::make_unique<Process>(argv, Env());
+      if (!WaitFor([&] { return m_relay->Stderr().find("ready") != std::string::npos; }, 10000))
+        throw std::runtime_error("wlrelay did not start: " + m_relay->Stderr());
     }
     std::vector<std::string> env = Env();
     for (std::string& v : env)
-      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=noshell-0";
+      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=relay-0";
     return env;
   }
+  // The relay's clients see their first output go.
+  void UnplugFirstOutput() { kill(m_relay->Pid(), SIGUSR1); }
 
  private:
   bool FindSockets() {
@@ -138,7 +142,7 @@ class Sway {
 
   TempDir m_dir;
   std::string m_run, m_socket, m_ipc;
-  std::unique_ptr<Process> m_sway, m_seat, m_noshell;
+  std::unique_ptr<Process> m_sway, m_seat, m_relay;
 };
 
 std::vector<std::string> Saver(std::vector<std::string> args = {}) {
@@ -268,9 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"MotionOverSecondOutput", Input::MotionOverSecondOutput}),
     [](const ::testing::TestParamInfo<InputCase>& p) { return p.param.name; });
 
-// Outputs that come while it runs go black, and the clock stays. (sway
-// 1.7's headless outputs cannot be taken away: it fails to commit a
-// disabled one.)
+// Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {
   Sway sway(800, 600);
   Process saver(Saver(), sway.Env());
@@ -289,6 +291,30 @@ TEST(Wayland, BlackensOutputsThatCome) {
   for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"})
     EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
         << output << ": " << Describe(sway.Shot(output));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// The clock's output unplugged (as the relay tells it): the clock moves to
+// the first output left, at its size, and the other monitor's black surface
+// goes with it.
+TEST(Wayland, ClockMovesWhenItsOutputGoes) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  Process saver(Saver(), sway.RelayEnv(false));
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000));
+  sway.UnplugFirstOutput();
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown))
+      << shown << " " << Describe(sway.Shot("HEADLESS-2"));
+  // Nothing of the saver is left where the clock was (the compositor
+  // still shows that output; the saver no longer knows it).
+  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
+      << Describe(sway.Shot("HEADLESS-1"));
+  EXPECT_TRUE(saver.Running());
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(2000), 0);
   EXPECT_EQ(saver.Stderr(), "");
 }
 
@@ -346,7 +372,7 @@ TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
   Sway sway(800, 600);
   ASSERT_TRUE(sway.Msg("create_output"));
   ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
-  Process saver(Saver(), sway.EnvWithoutLayerShell());
+  Process saver(Saver(), sway.RelayEnv(true));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown))
       << shown << " " << Describe(sway.Shot("HEADLESS-1")) << " " << saver.Stderr();
@@ -363,11 +389,11 @@ TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
 // Another window taking the keyboard (here a second saver's) ends it.
 TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   Sway sway(800, 600);
-  Process first(Saver(), sway.EnvWithoutLayerShell());
+  Process first(Saver(), sway.RelayEnv(true));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
   EXPECT_TRUE(first.Running());
-  Process second(Saver(), sway.EnvWithoutLayerShell());
+  Process second(Saver(), sway.RelayEnv(true));
   EXPECT_EQ(first.Wait(5000), 0);
   EXPECT_TRUE(second.Running());
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;

@@ -60,7 +60,7 @@ void OnDone(void*, wl_output*) { FindMonitors(); }
 void OnScale(void* data, wl_output*, int32_t factor) {
   static_cast<WlOutput*>(data)->scale = factor;
 }
-// Names and descriptions come at a later version than the one bound.
+// Names and descriptions come with version 4, above the one bound.
 const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, nullptr, nullptr};
 
 void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
@@ -121,7 +121,7 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
   } else if (strcmp(interface, wl_output_interface.name) == 0) {
     auto* o = new WlOutput;
     o->name = name;
-    o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
+    o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
     wl_output_add_listener(o->output, &kOutputListener, o);
     WatchLogical(o);
     g.outputs.push_back(o);
@@ -137,7 +137,11 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
   outputs.erase(it);
   WlOutputsChanged();  // no window keeps a pointer to it
   if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
-  wl_output_release(o->output);
+  // Releasing came with version 3; before it, the proxy only goes.
+  if (wl_output_get_version(o->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(o->output);
+  else
+    wl_output_destroy(o->output);
   delete o;
   FindMonitors();
 }

@@ -131,14 +131,20 @@ void OnCapabilities(void*, wl_seat* seat, uint32_t caps) {
   } else if (!keyboard && s.keyboard) {
     // The last keyboard unplugged: the focus stays where it was, as the
     // activation does on Windows.
-    wl_keyboard_release(s.keyboard);
+    if (wl_keyboard_get_version(s.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+      wl_keyboard_release(s.keyboard);
+    else
+      wl_keyboard_destroy(s.keyboard);
     s.keyboard = nullptr;
   }
   if (pointer && !s.pointer) {
     s.pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(s.pointer, &kPointerListener, nullptr);
   } else if (!pointer && s.pointer) {
-    wl_pointer_release(s.pointer);
+    if (wl_pointer_get_version(s.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+      wl_pointer_release(s.pointer);
+    else
+      wl_pointer_destroy(s.pointer);
     s.pointer = nullptr;
     s.pointerFocus = nullptr;
   }

@@ -1,15 +1,21 @@
-// noshell: a Wayland compositor without a layer shell, made of a real one.
-// It listens on $XDG_RUNTIME_DIR/NAME and relays each client's connection
-// to the compositor in $WAYLAND_DISPLAY, byte for byte and descriptor for
-// descriptor, except that no registry announces zwlr_layer_shell_v1. Says
-// "ready" on standard error once it listens; ends on SIGTERM.
+// wlrelay: a Wayland compositor as its clients would see another one, made
+// of a real one. It listens on $XDG_RUNTIME_DIR/NAME and relays each
+// client's connection to the compositor in $WAYLAND_DISPLAY, byte for byte
+// and descriptor for descriptor, except that
+//   --hide-layer-shell  no registry announces zwlr_layer_shell_v1, as on a
+//                       compositor that has none;
+//   SIGUSR1             withdraws the first output from every client, as
+//                       when it is unplugged (headless sway 1.7 cannot
+//                       unplug or disable one).
+// Says "ready" on standard error once it listens; ends on SIGTERM.
 //
-//   noshell NAME
+//   wlrelay [--hide-layer-shell] NAME
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +40,10 @@ struct Connection {
   Stream up, down;                // client to compositor, and back
   std::set<uint32_t> registries;  // the client's wl_registry objects
   std::set<uint32_t> hidden;      // the hidden globals' names
+  std::vector<uint32_t> outputs;  // the wl_output globals' names, as announced
 };
+
+bool s_hideLayerShell = false;
 
 std::string SocketPath(const char* name) {
   const char* dir = getenv("XDG_RUNTIME_DIR");
@@ -82,7 +91,7 @@ uint32_t Word(const uint8_t* p) {
 }
 
 // Whether a message from the compositor announces (or withdraws) a hidden
-// global, which the client then never hears of.
+// global, which the client then never hears of; notes the outputs.
 bool Hide(Connection& c, const uint8_t* m, uint32_t size) {
   uint32_t object = Word(m), opcode = Word(m + 4) & 0xffff;
   if (!c.registries.count(object) || size < 12) return false;
@@ -92,7 +101,10 @@ bool Hide(Connection& c, const uint8_t* m, uint32_t size) {
   uint32_t length = Word(m + 12);
   if (16 + (size_t)length > size || length == 0) return false;
   std::string interface(reinterpret_cast<const char*>(m + 16), length - 1);
-  if (interface != kHidden) return false;
+  if (interface == "wl_output" &&
+      std::find(c.outputs.begin(), c.outputs.end(), name) == c.outputs.end())
+    c.outputs.push_back(name);
+  if (!s_hideLayerShell || interface != kHidden) return false;
   c.hidden.insert(name);
   return true;
 }
@@ -147,18 +159,33 @@ void Close(Connection& c) {
   close(c.up.to);
 }
 
+// Tells the client, in every registry, that its first output is gone. Only
+// whole messages have been sent so far, so this one starts at a boundary.
+void WithdrawFirstOutput(Connection& c) {
+  if (c.outputs.empty()) return;
+  uint32_t name = c.outputs.front();
+  c.outputs.erase(c.outputs.begin());
+  for (uint32_t registry : c.registries) {
+    uint32_t message[3] = {registry, 12u << 16 | 1u, name};  // global_remove
+    if (send(c.down.to, message, sizeof message, MSG_NOSIGNAL) != sizeof message) return;
+  }
+}
+
 volatile sig_atomic_t s_stop = 0;
+volatile sig_atomic_t s_unplug = 0;
 void OnStop(int) { s_stop = 1; }
+void OnUnplug(int) { s_unplug = 1; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* upstream = getenv("WAYLAND_DISPLAY");
-  if (argc != 2 || !upstream) {
-    fprintf(stderr, "usage: WAYLAND_DISPLAY=compositor noshell NAME\n");
+  s_hideLayerShell = argc == 3 && strcmp(argv[1], "--hide-layer-shell") == 0;
+  if (argc != (s_hideLayerShell ? 3 : 2) || !upstream) {
+    fprintf(stderr, "usage: WAYLAND_DISPLAY=compositor wlrelay [--hide-layer-shell] NAME\n");
     return 2;
   }
-  std::string path = SocketPath(argv[1]);
+  std::string path = SocketPath(argv[argc - 1]);
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
@@ -166,11 +193,12 @@ int main(int argc, char** argv) {
   unlink(path.c_str());
   if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(listener, 8) != 0) {
-    perror("noshell");
+    perror("wlrelay");
     return 1;
   }
   signal(SIGTERM, OnStop);
   signal(SIGINT, OnStop);
+  signal(SIGUSR1, OnUnplug);
   fprintf(stderr, "ready\n");
 
   std::vector<Connection*> connections;
@@ -179,6 +207,10 @@ int main(int argc, char** argv) {
     for (Connection* c : connections) {
       fds.push_back({c->up.from, POLLIN, 0});
       fds.push_back({c->down.from, POLLIN, 0});
+    }
+    if (s_unplug) {
+      s_unplug = 0;
+      for (Connection* c : connections) WithdrawFirstOutput(*c);
     }
     if (poll(fds.data(), fds.size(), 200) <= 0) continue;
     for (size_t i = 0; i < connections.size(); ++i) {
