@@ -84,9 +84,10 @@ struct WlWindow : CoreWindow {
   zwlr_layer_surface_v1* layer = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
-  WlOutput* output = nullptr;  // the output the role was made for
-  bool closed = false;         // the compositor took the role away
-  wl_buffer* black = nullptr;  // shown until OpenGL draws
+  int offeredWidth = 0, offeredHeight = 0;  // the toplevel's last configure
+  WlOutput* output = nullptr;               // the output the role was made for
+  bool closed = false;                      // the compositor took the role away
+  wl_buffer* black = nullptr;               // shown until OpenGL draws
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
 };

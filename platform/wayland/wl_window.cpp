@@ -30,20 +30,12 @@ const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayer
 
 // ---- the fullscreen toplevel's events
 
-struct PendingSize {
-  int width = 0, height = 0;
-};
-std::vector<std::pair<HWND, PendingSize>> s_pending;
-
-PendingSize& Pending(HWND hWnd) {
-  for (auto& [h, size] : s_pending)
-    if (h == hWnd) return size;
-  s_pending.push_back({hWnd, PendingSize{}});
-  return s_pending.back().second;
-}
-
 void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-  Pending((HWND)data) = PendingSize{width, height};
+  // Applied when the surface's configure event ends the sequence.
+  if (WlWindow* win = Find(data)) {
+    win->offeredWidth = width;
+    win->offeredHeight = height;
+  }
 }
 void OnToplevelClose(void* data, xdg_toplevel*) {
   // As the close button does on Windows.
@@ -58,9 +50,8 @@ void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   WlWindow* win = Find(data);
   if (!win) return;
   // A size of 0 leaves it to the window.
-  PendingSize size = Pending((HWND)data);
-  WlConfigured(win, size.width > 0 ? size.width : win->width,
-               size.height > 0 ? size.height : win->height);
+  WlConfigured(win, win->offeredWidth > 0 ? win->offeredWidth : win->width,
+               win->offeredHeight > 0 ? win->offeredHeight : win->height);
 }
 const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
@@ -216,9 +207,6 @@ void WaylandBackend::DropWindow(HWND hWnd) {
   WlWindow* win = WlFindWindow(hWnd);
   DropRole(hWnd, win, true);
   WlForgetGL(hWnd);
-  s_pending.erase(std::remove_if(s_pending.begin(), s_pending.end(),
-                                 [&](const auto& p) { return p.first == hWnd; }),
-                  s_pending.end());
 }
 
 void WaylandBackend::Show(HWND hWnd, bool activate) {
