@@ -30,5 +30,8 @@ Backend* TheWaylandBackend();
 // options that do not apply are dropped; anything else is left as it is.
 std::vector<std::string> X11HostArguments(const std::vector<std::string>& args,
                                           const char* saverWindow);
+// Whether the argument is the hosts' option of that name, with one dash or
+// two.
+bool IsHostOption(const std::string& arg, const char* name);
 
 #endif

@@ -9,17 +9,17 @@
 
 #include "backends.h"
 
-namespace {
-
-bool Is(const std::string& arg, const char* name) {
+bool IsHostOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
 }
+
+namespace {
 
 // Options every X11 saver is started with by some host, which mean nothing
 // here; -visual takes a value.
 bool IsIgnored(const std::string& arg) {
   for (const char* name : {"fps", "no-fps", "install", "noinstall", "mono", "pair", "visual"})
-    if (Is(arg, name)) return true;
+    if (IsHostOption(arg, name)) return true;
   return false;
 }
 
@@ -53,13 +53,13 @@ std::vector<std::string> X11HostArguments(const std::vector<std::string>& args,
   bool windowIdGiven = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (Is(arg, "window-id")) {
+    if (IsHostOption(arg, "window-id")) {
       windowIdGiven = true;
       windowId = i + 1 < args.size() ? args[++i].c_str() : nullptr;
-    } else if (Is(arg, "root")) {
+    } else if (IsHostOption(arg, "root")) {
       root = true;
     } else if (IsIgnored(arg)) {
-      if (Is(arg, "visual")) ++i;
+      if (IsHostOption(arg, "visual")) ++i;
     } else {
       rest.push_back(arg);
     }

@@ -9,17 +9,13 @@ namespace {
 
 Backend* s_backend = nullptr;
 
-bool IsOption(const std::string& arg, const char* name) {
-  return arg == std::string("-") + name || arg == std::string("--") + name;
-}
-
 }  // namespace
 
 WindowSystem ChooseWindowSystem(const std::vector<std::string>& args, const char* saverWindow,
                                 const char* waylandDisplay) {
   bool x11 = saverWindow != nullptr;
   for (size_t i = 1; i < args.size(); ++i)
-    if (IsOption(args[i], "root") || IsOption(args[i], "window-id")) x11 = true;
+    if (IsHostOption(args[i], "root") || IsHostOption(args[i], "window-id")) x11 = true;
   // A preview goes into a host's window, which only X11 lends.
   if (args.size() > 1) {
     const char* first = args[1].c_str();

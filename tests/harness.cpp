@@ -666,17 +666,22 @@ void SleepUntilFraction(int msInSecond) {
   SleepMs((int)wait);
 }
 
-std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int intervalMs) {
+std::vector<ShownClock> WatchClock(const std::function<Image()>& capture, int durationMs,
+                                   int intervalMs) {
   std::vector<ShownClock> samples;
   int64_t end = NowMs() + durationMs;
   while (NowMs() < end) {
     int64_t started = NowMs();
-    Image img = Capture(dpy, w);
+    Image img = capture();
     samples.push_back(ShownClock{WallMs(), DecodeFace(img).digits});
     int64_t spent = NowMs() - started;
     if (spent < intervalMs) SleepMs((int)(intervalMs - spent));
   }
   return samples;
+}
+
+std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int intervalMs) {
+  return WatchClock([&] { return Capture(dpy, w); }, durationMs, intervalMs);
 }
 
 namespace {

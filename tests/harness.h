@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -265,6 +266,9 @@ struct ShownClock {
   int64_t wallMs;
   std::string digits;
 };
+// The frames come from capture(), one every intervalMs at the most.
+std::vector<ShownClock> WatchClock(const std::function<Image()>& capture, int durationMs,
+                                   int intervalMs);
 std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int intervalMs);
 
 // How the shown second followed the wall clock's (the clock running in

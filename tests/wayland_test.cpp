@@ -338,11 +338,7 @@ TEST(Wayland, SecondsChangeWithTheWallClock) {
   Process saver(Saver(), sway.Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  std::vector<ShownClock> samples;
-  for (int64_t end = WallMs() + 4500; WallMs() < end;) {
-    Image img = sway.Shot("HEADLESS-1");
-    samples.push_back(ShownClock{WallMs(), DecodeFace(img).digits});
-  }
+  std::vector<ShownClock> samples = WatchClock([&] { return sway.Shot("HEADLESS-1"); }, 4500, 0);
   EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 250), "");
 }
 

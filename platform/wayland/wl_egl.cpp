@@ -85,8 +85,8 @@ void WlDropGL(WlWindow* win) {
   win->eglWindow = nullptr;
 }
 
-void WlRebindGL(WlWindow* win) {
-  if (s.current && WlFindWindow(s.current) == win && s.context != EGL_NO_CONTEXT) Bind(win);
+void WlRebindGL(HWND hWnd) {
+  if (s.current == hWnd && s.context != EGL_NO_CONTEXT) Bind(WlFindWindow(hWnd));
 }
 
 void WlForgetGL(HWND hWnd) {

@@ -94,8 +94,6 @@ struct WlWindow : CoreWindow {
 
 WlWindow* WlFindWindow(HWND hWnd);
 HWND WlFindSurface(wl_surface* surface);
-// Tells the window what the compositor made of it: its size, then a paint.
-void WlConfigured(WlWindow* win, int width, int height);
 // The outputs changed: windows follow once the program moves them.
 void WlOutputsChanged();
 
@@ -115,7 +113,7 @@ bool WlHasGL();
 // Lets go of the EGL surface over the window's wl_surface, which is going.
 void WlDropGL(WlWindow* win);
 // After the window got a new wl_surface: the context draws there again.
-void WlRebindGL(WlWindow* win);
+void WlRebindGL(HWND hWnd);
 // The window is going: no context draws to it any more.
 void WlForgetGL(HWND hWnd);
 

@@ -15,12 +15,52 @@ uintptr_t s_nextHandle = 0x10000;
 
 WlWindow* Find(void* data) { return WlFindWindow((HWND)data); }
 
+// A black buffer of the window's size, from zero-filled shared memory
+// (black in XRGB); null when there is no memory for it.
+wl_buffer* BlackBuffer(int width, int height) {
+  if (!Wl().shm) return nullptr;
+  size_t stride = (size_t)width * 4, size = stride * (size_t)height;
+  int fd = memfd_create("vesmor-black", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  if (ftruncate(fd, (off_t)size) == 0) {
+    wl_shm_pool* pool = wl_shm_create_pool(Wl().shm, fd, (int32_t)size);
+    buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
+}
+
+// Tells the window what the compositor made of it: its size, then a paint.
+void Configured(HWND hWnd, WlWindow* win, int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (win->eglWindow) {
+    wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
+  } else {
+    // Until OpenGL draws, black: a surface shows nothing without a buffer.
+    if (win->black) wl_buffer_destroy(win->black);
+    win->black = BlackBuffer(width, height);
+    wl_surface_attach(win->surface, win->black, 0, 0);
+    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
+    wl_surface_commit(win->surface);
+  }
+  CoreInvalidate(win);
+  if (width != win->width || height != win->height) {
+    win->width = width;
+    win->height = height;
+    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  }
+}
+
 // ---- the layer surface's events
 
 void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                       uint32_t height) {
   zwlr_layer_surface_v1_ack_configure(layer, serial);
-  if (WlWindow* win = Find(data)) WlConfigured(win, (int)width, (int)height);
+  if (WlWindow* win = Find(data)) Configured((HWND)data, win, (int)width, (int)height);
 }
 void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
   // Its output went: the window lives on, to be shown again where it moves.
@@ -50,8 +90,8 @@ void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   WlWindow* win = Find(data);
   if (!win) return;
   // A size of 0 leaves it to the window.
-  WlConfigured(win, win->offeredWidth > 0 ? win->offeredWidth : win->width,
-               win->offeredHeight > 0 ? win->offeredHeight : win->height);
+  Configured((HWND)data, win, win->offeredWidth > 0 ? win->offeredWidth : win->width,
+             win->offeredHeight > 0 ? win->offeredHeight : win->height);
 }
 const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
@@ -108,24 +148,6 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   win->output = nullptr;
 }
 
-// A black buffer of the window's size, from zero-filled shared memory
-// (black in XRGB); null when there is no memory for it.
-wl_buffer* BlackBuffer(int width, int height) {
-  if (!Wl().shm) return nullptr;
-  size_t stride = (size_t)width * 4, size = stride * (size_t)height;
-  int fd = memfd_create("vesmor-black", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  wl_buffer* buffer = nullptr;
-  if (ftruncate(fd, (off_t)size) == 0) {
-    wl_shm_pool* pool = wl_shm_create_pool(Wl().shm, fd, (int32_t)size);
-    buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-  }
-  close(fd);
-  return buffer;
-}
-
 }  // namespace
 
 WlWindow* WlFindWindow(HWND hWnd) {
@@ -138,28 +160,6 @@ HWND WlFindSurface(wl_surface* surface) {
   for (HWND hWnd : CoreWindows())
     if (WlFindWindow(hWnd)->surface == surface) return hWnd;
   return nullptr;
-}
-
-void WlConfigured(WlWindow* win, int width, int height) {
-  HWND hWnd = WlFindSurface(win->surface);
-  width = std::max(1, width);
-  height = std::max(1, height);
-  if (win->eglWindow) {
-    wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
-  } else {
-    // Until OpenGL draws, black: a surface shows nothing without a buffer.
-    if (win->black) wl_buffer_destroy(win->black);
-    win->black = BlackBuffer(width, height);
-    wl_surface_attach(win->surface, win->black, 0, 0);
-    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
-    wl_surface_commit(win->surface);
-  }
-  CoreInvalidate(win);
-  if (width != win->width || height != win->height) {
-    win->width = width;
-    win->height = height;
-    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  }
 }
 
 void WlOutputsChanged() {
@@ -235,7 +235,7 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   if (win->visible && (win->closed || !win->output || WlOutputAt(x, y) != win->output)) {
     DropRole(hWnd, win, false);
     MakeRole(hWnd, win);
-    WlRebindGL(win);
+    WlRebindGL(hWnd);
   }
 }
 

@@ -1,13 +1,8 @@
 // The connection to the X server and what goes wrong on it, the monitors.
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "x11_internal.h"

@@ -2,7 +2,6 @@
 // ours or a host's) from a class the core keeps, showing, moving,
 // destruction, the client rectangle and points between windows.
 #include <algorithm>
-#include <vector>
 
 #include "x11_internal.h"
 
