@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +59,19 @@ std::string SaverPath() {
 }
 
 std::string FakeTimeLibrary() { return VESMOR_FAKETIME; }
+
+std::string Missing(const std::string& program, const std::string& package) {
+  if (access(program.c_str(), X_OK) == 0) return "";
+  return program + " is missing: install the package " + package + " (scripts/setup test does)";
+}
+
+std::string NoWindowsBuild(const std::string& scr) {
+  if (access(scr.c_str(), R_OK) == 0) return "";
+  return "no Windows build (" + scr +
+         "): make it with cmake --preset windows && cmake --build --preset windows";
+}
+
+bool (*g_testFailed)() = nullptr;
 
 bool XServer::Start(const std::vector<std::string>& argv) {
   int fds[2];
@@ -159,12 +174,13 @@ bool Xrandr(const std::string& display, std::vector<std::string> args) {
 Xorg::Xorg() {
   const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
   if (geteuid() != 0) throw XorgUnavailable("Xorg with the dummy driver needs root");
-  if (access("/usr/lib/xorg/Xorg", X_OK) != 0 || access(driver, R_OK) != 0)
-    throw XorgUnavailable(
-        "Xorg or its dummy driver is missing (xserver-xorg-core, "
-        "xserver-xorg-video-dummy)");
-  if (access("/usr/bin/xrandr", X_OK) != 0)
-    throw XorgUnavailable("xrandr is missing (x11-xserver-utils)");
+  // Missing packages are a failure, not a reason to skip.
+  for (const std::string& missing :
+       {Missing("/usr/lib/xorg/Xorg", "xserver-xorg-core"),
+        Missing("/usr/bin/xrandr", "x11-xserver-utils"),
+        std::string(access(driver, R_OK) == 0 ? "" : "the dummy driver is missing: install the "
+                                                     "package xserver-xorg-video-dummy")})
+    if (!missing.empty()) throw std::runtime_error(missing);
   char dir[] = "/tmp/vesmor-xorg-XXXXXX";
   if (!mkdtemp(dir)) throw XorgUnavailable("no temporary folder");
   m_dir = dir;
@@ -269,7 +285,21 @@ std::vector<pid_t> Running(const std::string& exe) {
   return pids;
 }
 
-Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+namespace {
+
+// libfaketime keeps its shared clock in two files named after the process
+// that loaded it first, and removes them only when that process exits
+// normally.
+void RemoveFakeTimeFiles(pid_t pid) {
+  std::string id = std::to_string(pid);
+  unlink(("/dev/shm/faketime_shm_" + id).c_str());
+  unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
+}
+
+}  // namespace
+
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+    : m_name(argv.empty() ? "" : argv[0]) {
   char path[] = "/tmp/vesmor-stderr-XXXXXX";
   int fd = mkstemp(path);
   m_errPath = path;
@@ -291,6 +321,13 @@ Process::~Process() {
   if (!m_status && m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
+    RemoveFakeTimeFiles(m_pid);
+  }
+  if (g_testFailed && g_testFailed()) {
+    std::string err = Stderr();
+    if (!err.empty())
+      fprintf(stderr, "--- standard error of %s (pid %d):\n%s---\n", m_name.c_str(), (int)m_pid,
+              err.c_str());
   }
   unlink(m_errPath.c_str());
 }
@@ -302,6 +339,7 @@ std::optional<int> Process::Wait(int timeoutMs) {
     pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == m_pid) {
       m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      RemoveFakeTimeFiles(m_pid);
       break;
     }
     if (NowMs() >= end) break;
@@ -330,8 +368,30 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
+WindowManager::WindowManager(const XServer& x)
+    : m_wm({"/usr/bin/openbox"},
+           {"DISPLAY=" + x.Name(), "HOME=" + m_home.Path(), "PATH=/usr/bin:/bin"}) {
+  std::string missing = Missing("/usr/bin/openbox", "openbox");
+  if (!missing.empty()) throw std::runtime_error(missing);
+  Atom check = XInternAtom(x.Dpy(), "_NET_SUPPORTING_WM_CHECK", False);
+  bool managing = WaitFor(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), check, 0, 1, False,
+                           AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) XFree(data);
+        return n == 1;
+      },
+      10000);
+  if (!managing) throw std::runtime_error("the window manager did not start");
+}
+
 std::vector<std::string> BaseEnv() {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  // Mesa's shader cache would be left behind in HOME.
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "MESA_SHADER_CACHE_DISABLE=true"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;
@@ -434,6 +494,10 @@ Window WhiteDesktop(Display* dpy) {
   Window w =
       XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, (unsigned)DisplayWidth(dpy, screen),
                           (unsigned)DisplayHeight(dpy, screen), 0, 0, WhitePixel(dpy, screen));
+  // A desktop, as a window manager knows one: kept below, never focused.
+  Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  Atom desktop = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  XChangeProperty(dpy, w, type, XA_ATOM, 32, PropModeReplace, (unsigned char*)&desktop, 1);
   XMapWindow(dpy, w);
   XSync(dpy, False);
   return w;
@@ -645,13 +709,67 @@ bool ShowsRecentTime(const std::string& digits) {
   return false;
 }
 
-bool StepWallClock(int64_t deltaMs) {
+namespace {
+
+bool SetWallClockBy(int64_t deltaMs) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec + deltaMs * 1000000;
   ts.tv_sec = (time_t)(ns / 1000000000);
   ts.tv_nsec = (long)(ns % 1000000000);
   return clock_settime(CLOCK_REALTIME, &ts) == 0;
+}
+
+}  // namespace
+
+std::string ClockStepRefused() {
+  if (geteuid() != 0) return "setting the machine's clock needs root";
+  const char* asked = getenv("VESMOR_STEP_CLOCK");
+  if (!asked || std::string(asked) != "1")
+    return "the machine's clock is stepped only when asked: run the tests as root with "
+           "VESMOR_STEP_CLOCK=1 to include this test";
+  return "";
+}
+
+ClockStep::ClockStep(int64_t deltaMs) {
+  int down[2], up[2];
+  if (pipe2(down, O_CLOEXEC) != 0) return;
+  if (pipe2(up, O_CLOEXEC) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return;
+  }
+  m_guardian = fork();
+  if (m_guardian == 0) {
+    // Out of the test's session and deaf to the signals that end it, so
+    // that it outlives the test; the pipe's end tells it to step back.
+    setsid();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    close(down[1]);
+    close(up[0]);
+    char stepped = SetWallClockBy(deltaMs) ? 1 : 0;
+    if (write(up[1], &stepped, 1) != 1) {
+      // The test is gone already: step back all the same.
+    }
+    char c;
+    while (read(down[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    if (stepped) SetWallClockBy(-deltaMs);
+    _exit(0);
+  }
+  close(down[0]);
+  close(up[1]);
+  char stepped = 0;
+  m_stepped = m_guardian > 0 && read(up[0], &stepped, 1) == 1 && stepped;
+  close(up[0]);
+  m_pipe = down[1];
+}
+
+ClockStep::~ClockStep() {
+  if (m_pipe >= 0) close(m_pipe);
+  if (m_guardian > 0) waitpid(m_guardian, nullptr, 0);
 }
 
 int64_t WallMs() {
@@ -671,9 +789,10 @@ std::vector<ShownClock> WatchClock(const std::function<Image()>& capture, int du
   std::vector<ShownClock> samples;
   int64_t end = NowMs() + durationMs;
   while (NowMs() < end) {
-    int64_t started = NowMs();
+    int64_t started = NowMs(), began = WallMs();
     Image img = capture();
-    samples.push_back(ShownClock{WallMs(), DecodeFace(img).digits});
+    int64_t ended = WallMs();
+    samples.push_back(ShownClock{began, DecodeFace(img).digits, ended});
     int64_t spent = NowMs() - started;
     if (spent < intervalMs) SleepMs((int)(intervalMs - spent));
   }
@@ -708,12 +827,15 @@ SecondsReport AnalyseSeconds(const std::vector<ShownClock>& samples, int offsetS
     if (last >= 0 && shown != last) {
       if (shown != (last + 1) % 86400) ++r.skipped;
       // The boundary of the shown second: the latest wall second (with the
-      // clock's offset) whose time of day it is, at or before the sample.
-      int64_t wallSecond = s.wallMs / 1000 + offsetSeconds;
+      // clock's offset) whose time of day it is, at or before the capture
+      // ended; the capture may have begun before it.
+      int64_t end = std::max(s.endMs, s.wallMs);
+      int64_t wallSecond = end / 1000 + offsetSeconds;
       int back = (int)(((wallSecond % 86400) - shown + 86400) % 86400);
-      double delay = (double)(s.wallMs - (wallSecond - offsetSeconds - back) * 1000);
-      if (back >= 1) ++r.late;
-      r.delaysMs.push_back(delay);
+      int64_t boundary = (wallSecond - offsetSeconds - back) * 1000;
+      int64_t delay = std::max<int64_t>(0, s.wallMs - boundary);
+      if (delay >= 1000) ++r.late;
+      r.delaysMs.push_back((double)delay);
     }
     last = shown;
   }

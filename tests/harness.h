@@ -20,6 +20,24 @@ namespace harness {
 std::string SaverPath();
 std::string FakeTimeLibrary();
 
+// "" when the program is installed, else which package it comes from:
+// scripts/setup test installs them all.
+std::string Missing(const std::string& program, const std::string& package);
+
+// "" when the Windows build is there, else how to make it: the Windows
+// tests skip without it.
+std::string NoWindowsBuild(const std::string& scr);
+
+// How long a user may wait for the saver to end after the input that ends
+// it: long enough for a loaded machine, short enough that a user would not
+// notice a slower close.
+const int kInputEndsItMs = 2000;
+
+// Asked when a Process goes: true when the running test has failed, so that
+// what the process wrote to standard error (the saver's trace) is printed
+// with the failure. Set by the tests' main.
+extern bool (*g_testFailed)();
+
 // An X server of the test's own, started with -displayfd (so that displays
 // never race) and gone with the object, with a connection of the test's.
 class XServer {
@@ -92,7 +110,8 @@ struct XorgUnavailable : std::runtime_error {
 // opened once per process.
 const Xvfb& ProcessXvfb();
 
-// A child process with its standard error kept.
+// A child process with its standard error kept. What libfaketime leaves in
+// /dev/shm for it is removed once it has ended, however it ended.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env);
@@ -109,6 +128,7 @@ class Process {
   pid_t m_pid = -1;
   std::optional<int> m_status;
   std::string m_errPath;
+  std::string m_name;
 };
 
 // The living processes (not the ended ones waiting for their parent) that
@@ -127,6 +147,19 @@ class TempDir {
 
  private:
   std::string m_path;
+};
+
+// openbox managing the server's screen, as on a real desk, for as long as
+// the object lives; its files in a folder of its own. Throws when it does
+// not start.
+class WindowManager {
+ public:
+  explicit WindowManager(const XServer& x);
+  bool Running() { return m_wm.Running(); }
+
+ private:
+  TempDir m_home;
+  Process m_wm;
 };
 
 // PATH, and the sanitizers' options of this process, which the saver under
@@ -251,9 +284,28 @@ std::string DigitsAt(int64_t wallMs);
 // frame is drawn once a second, and the screen may be read as it changes.
 bool ShowsRecentTime(const std::string& digits);
 
-// Sets the machine's real wall clock forward (or back) by deltaMs; false
-// where this process may not set it (it needs root).
-bool StepWallClock(int64_t deltaMs);
+// Why the machine's real wall clock may not be set, "" when it may: it
+// needs root, and VESMOR_STEP_CLOCK=1 in the environment (the user's own
+// clock is not stepped unless they ask for it).
+std::string ClockStepRefused();
+
+// The machine's real wall clock stepped forward (or back) by deltaMs for as
+// long as the object lives. A guardian process of its own steps it back
+// when the object goes or the test process dies, however it dies (a
+// signal, ctest's timeout, SIGKILL).
+class ClockStep {
+ public:
+  explicit ClockStep(int64_t deltaMs);
+  ~ClockStep();
+  ClockStep(const ClockStep&) = delete;
+  ClockStep& operator=(const ClockStep&) = delete;
+  bool Stepped() const { return m_stepped; }
+
+ private:
+  pid_t m_guardian = -1;
+  int m_pipe = -1;
+  bool m_stepped = false;
+};
 
 // Milliseconds of the wall clock since the epoch.
 int64_t WallMs();
@@ -261,10 +313,12 @@ int64_t WallMs();
 void SleepUntilFraction(int msInSecond);
 
 // What the clock showed, read back again and again: each sample's digits
-// and the wall-clock time at which reading it ended.
+// and the wall-clock times at which its capture began and ended (the
+// decoding not included).
 struct ShownClock {
   int64_t wallMs;
   std::string digits;
+  int64_t endMs = 0;  // wallMs when not given
 };
 // The frames come from capture(), one every intervalMs at the most.
 std::vector<ShownClock> WatchClock(const std::function<Image()>& capture, int durationMs,
@@ -273,9 +327,10 @@ std::vector<ShownClock> WatchClock(Display* dpy, Window w, int durationMs, int i
 
 // How the shown second followed the wall clock's (the clock running in
 // UTC): for each change, how long after the boundary of the second it
-// shows it was first seen; seconds jumped over, and seconds seen only
-// after their own second had passed (shown twice); samples that do not
-// decode.
+// shows the capture that first saw it began (0 when that capture began
+// before the boundary and ended after it); seconds jumped over, and seconds
+// seen only after their own second had passed (shown twice); samples that
+// do not decode.
 struct SecondsReport {
   std::vector<double> delaysMs;
   int skipped = 0;

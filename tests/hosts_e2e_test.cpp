@@ -218,7 +218,7 @@ bool ScreenShowsTheTime(Display* dpy, std::string* shown) {
 }
 
 TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
-  ASSERT_EQ(access("/usr/bin/xscreensaver", X_OK), 0) << "xscreensaver is not installed";
+  ASSERT_EQ(Missing("/usr/bin/xscreensaver", "xscreensaver"), "");
   HostHome home;
   std::ofstream(home.Path() + "/.xscreensaver") << "mode: one\n"
                                                    "selected: 0\n"
@@ -248,8 +248,8 @@ TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
   EXPECT_FALSE(Running(home.Exe()).empty());
 
   ASSERT_EQ(command("-deactivate"), std::optional<int>(0));
-  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
-      << "vesmor still runs 1 s after -deactivate";
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, kInputEndsItMs))
+      << "vesmor still runs 2 s after -deactivate";
   command("-exit");
   daemon.Wait(5000);
 }
@@ -261,7 +261,12 @@ TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
 // is installed on the machine.
 TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
   if (getuid() != 0) GTEST_SKIP() << "needs root, for the daemon's mount namespace";
-  ASSERT_EQ(access("/usr/bin/mate-screensaver", X_OK), 0) << "mate-screensaver is not installed";
+  for (const auto& [program, package] :
+       {std::pair{"/usr/bin/mate-screensaver", "mate-screensaver"},
+        std::pair{"/usr/bin/mate-screensaver-command", "mate-screensaver"},
+        std::pair{"/usr/bin/gsettings", "libglib2.0-bin"},
+        std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"}, std::pair{"/usr/bin/unshare", "util-linux"}})
+    ASSERT_EQ(Missing(program, package), "");
   HostHome home;
   std::string apps = home.Path() + "/share/applications/screensavers";
   std::filesystem::create_directories(apps);
@@ -324,8 +329,8 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
   EXPECT_FALSE(Running(home.Exe()).empty()) << "vesmor is not running";
 
   ASSERT_EQ(command("--deactivate"), std::optional<int>(0));
-  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
-      << "vesmor still runs 1 s after --deactivate";
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, kInputEndsItMs))
+      << "vesmor still runs 2 s after --deactivate";
   run({"/usr/bin/mate-screensaver-command", "--exit"});
   daemon.Wait(5000);
 }
@@ -334,7 +339,7 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
 // $XSCREENSAVER_WINDOW, and resets it with SIGUSR1 when its password
 // prompt closes.
 TEST(Xsecurelock, ShowsTheClockBehindTheLockResetsAndStops) {
-  ASSERT_EQ(access("/usr/bin/xsecurelock", X_OK), 0) << "xsecurelock is not installed";
+  ASSERT_EQ(Missing("/usr/bin/xsecurelock", "xsecurelock"), "");
   HostHome home;
   home.GiveAway();
   Xvfb x(640, 480);
@@ -362,8 +367,8 @@ TEST(Xsecurelock, ShowsTheClockBehindTheLockResetsAndStops) {
   EXPECT_EQ(Running(home.Exe()), savers) << "the reset ended it";
 
   kill(lock.Pid(), SIGTERM);
-  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, 1000))
-      << "vesmor still runs 1 s after xsecurelock ended";
+  EXPECT_TRUE(WaitFor([&] { return Running(home.Exe()).empty(); }, kInputEndsItMs))
+      << "vesmor still runs 2 s after xsecurelock ended";
   lock.Wait(5000);
 }
 

@@ -78,6 +78,12 @@ bool Ours(Display* dpy, Window w) {
   return named || (WindowSize(dpy, w, &width, &height) && (width > 1 || height > 1));
 }
 
+bool Holds(Display* dpy, Window frame, Window w) {
+  for (Window child : Children(dpy, frame))
+    if (child == w || Holds(dpy, child, w)) return true;
+  return false;
+}
+
 bool HasXFocus(Display* dpy, Window clock) { return FocusTopLevel(dpy) == clock; }
 
 std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << CaseName(c); }
@@ -125,6 +131,12 @@ std::vector<Output> Outputs(const Layout& layout) {
   return outputs;
 }
 
+void RestPointer(Display* dpy, const Layout& layout) {
+  const Monitor& other = layout.monitors.back();
+  MovePointer(dpy, other.x + 100, other.y + 100);
+  XSync(dpy, False);
+}
+
 void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout, Input input,
                              Window desktop, const std::function<bool(const std::string&)>& timeOk,
                              const std::function<bool(Window)>& clockActive) {
@@ -133,10 +145,16 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   Window clock = 0;
   ASSERT_TRUE(WaitFor([&] { return (clock = WindowOver(dpy, primary)) != 0; }, 30000))
       << "no window over the primary monitor";
-  // (The white desktop shows through until the first frame.)
+  // (The white desktop shows through until the first frame.) Read off the
+  // screen: under Wine on a real server OpenGL draws into a window of Wine's
+  // own inside the clock's, which reads back stale.
   std::string shown;
-  EXPECT_TRUE(
-      WaitFor([&] { return timeOk(shown = DecodeFace(Capture(dpy, clock)).digits); }, 10000))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Image screen = Capture(dpy, DefaultRootWindow(dpy), AreaOf(primary));
+        return timeOk(shown = DecodeFace(screen).digits);
+      },
+      10000))
       << "the clock shows " << shown;
   for (size_t i = 1; i < layout.monitors.size(); ++i) {
     const Monitor& mon = layout.monitors[i];
@@ -151,11 +169,9 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   EXPECT_TRUE(clockActive(clock)) << "the clock window is not the active one";
 
   // Input over the last monitor; the pointer's first report there only
-  // tells where it rests.
+  // tells where it rests (nothing moves where it rests already).
   const Monitor& other = layout.monitors.back();
   MovePointer(dpy, other.x + 100, other.y + 100);
-  // Read off the screen: under Wine on a real server OpenGL draws into a
-  // window of Wine's own inside the clock's, which reads back stale.
   ASSERT_TRUE(WaitForNextFrame(dpy, DefaultRootWindow(dpy), AreaOf(primary), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   switch (input) {
@@ -169,11 +185,11 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
       MovePointer(dpy, other.x + 101, other.y + 100);
       break;
   }
-  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   // Every window of its own went with it.
   std::vector<Window> left;
   for (Window w : TopLevels(dpy))
-    if (w != desktop && Ours(dpy, w)) left.push_back(w);
+    if (w != desktop && !Holds(dpy, w, desktop) && Ours(dpy, w)) left.push_back(w);
   EXPECT_TRUE(left.empty()) << left.size() << " windows left";
 }
 

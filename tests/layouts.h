@@ -49,6 +49,12 @@ void ScreenSize(const Layout& layout, int* width, int* height);
 void SetXvfbMonitors(Display* dpy, const Layout& layout);
 std::vector<harness::Output> Outputs(const Layout& layout);
 
+// Puts the pointer where ExpectSaverOverMonitors lets it rest, over the
+// last monitor; done before the saver starts where a window appearing
+// under the pointer reports it (Wine under a window manager), so that the
+// first report is where it rests.
+void RestPointer(Display* dpy, const Layout& layout);
+
 // With the saver started over the layout (a white desktop under it): five
 // seconds on it still runs, and clockActive(clock window) holds; the
 // clock, showing a time that timeOk accepts, covers the primary monitor;
@@ -69,6 +75,9 @@ harness::Area AreaOf(const Monitor& mon);
 // A window the saver's process could have left: anything bigger than the
 // 1 x 1 helper windows that Wine keeps for itself, or named after it.
 bool Ours(Display* dpy, Window w);
+
+// Whether w is inside frame (a window manager's frame holds its client).
+bool Holds(Display* dpy, Window frame, Window w);
 
 // The keyboard's X focus is on the clock window (the Linux program).
 bool HasXFocus(Display* dpy, Window clock);

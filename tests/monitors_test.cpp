@@ -121,7 +121,7 @@ TEST(DisplayChange, RealOutputsComeMoveAndGo) {
 
   ASSERT_TRUE(saver.Running()) << "the changes ended it";
   PressKey(dpy, "a");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
   EXPECT_EQ(saver.Stderr(), "");
 }
@@ -153,7 +153,7 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
   EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 1000));
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
   EXPECT_EQ(saver.Stderr(), "");
 }

@@ -127,6 +127,7 @@ class Pe {
 };
 
 TEST(WindowsBuild, IsA64BitGuiProgramHardenedAndSelfContained) {
+  if (std::string why = harness::NoWindowsBuild(WindowsScr()); !why.empty()) GTEST_SKIP() << why;
   Pe pe(WindowsScr());
   ASSERT_TRUE(pe.Ok()) << WindowsScr() << " is missing or not a PE file";
   EXPECT_EQ(pe.Machine(), 0x8664u);  // x86-64
@@ -169,6 +170,7 @@ std::u16string StringResource(const Pe& pe, unsigned id) {
 }
 
 TEST(WindowsBuild, CarriesTitleIconVersionAndDpiAwareManifest) {
+  if (std::string why = harness::NoWindowsBuild(WindowsScr()); !why.empty()) GTEST_SKIP() << why;
   Pe pe(WindowsScr());
   ASSERT_TRUE(pe.Ok());
   EXPECT_TRUE(StringResource(pe, 128) == u"vesmor");

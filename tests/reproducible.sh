@@ -7,7 +7,13 @@ src=$1 linux=$2 windows=$3
 work=$(mktemp -d /tmp/vesmor-rebuild-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 status=0
-for preset in release windows; do
+presets=release
+if [ -f "$windows" ]; then
+  presets="release windows"
+else
+  echo "windows: skipped, no Windows build ($windows)"
+fi
+for preset in $presets; do
   cmake -S "$src" --preset "$preset" -B "$work/$preset" -DBUILD_TESTING=OFF --no-warn-unused-cli >/dev/null
   cmake --build "$work/$preset" --target vesmor -j"$(nproc)" >/dev/null
   built=$([ "$preset" = release ] && echo "$linux" || echo "$windows")

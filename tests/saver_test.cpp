@@ -73,7 +73,7 @@ TEST_P(ModeTest, SaverCoversTheScreenOrProgramEndsAtOnce) {
   EXPECT_TRUE(a.override_redirect);
   EXPECT_TRUE(saver.Running());
   PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(saver.Stderr(), "");
 }
 
@@ -131,7 +131,7 @@ TEST_P(CloseTest, FirstInputClosesTheSaver) {
       XFlush(x.Dpy());
       break;
   }
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(saver.Stderr(), "");
 }
 
@@ -159,29 +159,12 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   // A portrait monitor: the whole clock shows.
   EXPECT_EQ(DecodeFace(Capture(dpy, found)).digits, "214350");
   PressKey(dpy, "a");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   Xvfb x(kWidth, kHeight);
-  TempDir home;  // for what openbox keeps
-  Process wm({"/usr/bin/openbox"},
-             {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "PATH=/usr/bin:/bin"});
-  Atom check = XInternAtom(x.Dpy(), "_NET_SUPPORTING_WM_CHECK", False);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), check, 0, 1, False, AnyPropertyType,
-                           &type, &format, &n, &after, &data);
-        if (data) XFree(data);
-        return n == 1;
-      },
-      10000))
-      << "the window manager did not start";
-
+  WindowManager wm(x);
   Process saver(Args({"/s"}), SaverEnv(x));
   Window w = WaitForSaver(x);
   ASSERT_NE(w, 0u);
@@ -192,7 +175,7 @@ TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
   ASSERT_TRUE(saver.Running());
   PressKey(x.Dpy(), "a");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_TRUE(wm.Running());
 }
 
@@ -205,7 +188,7 @@ TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
   ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
   EXPECT_TRUE(saver.Running()) << "closed on the first motion";
   MovePointer(x.Dpy(), 101, 100);
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
 TEST(Saver, HidesTheCursor) {
@@ -281,7 +264,7 @@ TEST(Saver, WithoutOpenGLCoversTheScreenInBlackAndClosesOnInput) {
   EXPECT_FALSE(SingleColour(img).has_value()) << "the screen is not all black";
   EXPECT_TRUE(saver.Running());
   PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_NE(saver.Stderr().find("no GLX"), std::string::npos) << saver.Stderr();
 }
 

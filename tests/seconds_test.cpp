@@ -78,7 +78,7 @@ class ClockStepTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(ClockStepTest, FollowsAStepAtOnce) {
   const StepCase& c = GetParam();
-  if (!StepWallClock(0)) GTEST_SKIP() << "setting the wall clock needs root";
+  if (std::string why = ClockStepRefused(); !why.empty()) GTEST_SKIP() << why;
   Xvfb x(kWidth, kHeight);
   Process saver({SaverPath(), "/s"}, SaverEnv(x));
   Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
@@ -87,11 +87,8 @@ TEST_P(ClockStepTest, FollowsAStepAtOnce) {
   // 300 ms into a second: +0.5 s lands before the next boundary, +0.9 s
   // jumps over it, -1 h goes back.
   SleepUntilFraction(300);
-  ASSERT_TRUE(StepWallClock(c.stepMs));
-  struct Restore {
-    int64_t ms;
-    ~Restore() { StepWallClock(-ms); }
-  } restore{c.stepMs};
+  ClockStep step(c.stepMs);
+  ASSERT_TRUE(step.Stepped());
   int64_t stepped = WallMs();
   std::vector<ShownClock> samples = WatchClock(x.Dpy(), w, 2500, 5);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,7 +73,7 @@ LRESULT CALLBACK TimeChangeProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPara
 // clock is set to the time it shows, which is a setting all the same.
 TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
   harness::ProcessXvfb();
-  if (!harness::StepWallClock(0)) GTEST_SKIP() << "setting the wall clock needs root";
+  if (std::string why = harness::ClockStepRefused(); !why.empty()) GTEST_SKIP() << why;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = TimeChangeProc;
   wc.lpszClassName = "timechange";
@@ -84,14 +85,16 @@ TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
   ASSERT_TRUE(hFirst && hSecond);
   s_told.clear();
   SetTimer(hFirst, 8, 3000, nullptr);  // the deadline
-  std::thread setter([] {
+  std::optional<harness::ClockStep> set;
+  std::thread setter([&set] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loop is waiting
-    harness::StepWallClock(0);
+    set.emplace(0);
   });
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != kStop && msg.message != WM_TIMER)
     DispatchMessageA(&msg);
   setter.join();
+  ASSERT_TRUE(set->Stepped());
   std::sort(s_told.begin(), s_told.end());
   std::vector<HWND> both = {hFirst, hSecond};
   std::sort(both.begin(), both.end());

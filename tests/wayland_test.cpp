@@ -34,6 +34,12 @@ const uint32_t kDesktop = 0x3f3f3f;
 class Sway {
  public:
   Sway(int width, int height) {
+    for (const auto& [program, package] :
+         {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
+          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
+          std::pair{"/usr/bin/swayidle", "swayidle"}})
+      if (std::string missing = Missing(program, package); !missing.empty())
+        throw std::runtime_error(missing);
     // sway's helpers that outlive it come to this process, which reaps them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     m_run = m_dir.Path() + "/run";
@@ -207,7 +213,7 @@ TEST(Wayland, ClockCoversTheOutputWithNoCursorAndEndsOnAKey) {
   // The frame is the clock alone: no cursor over it.
   EXPECT_TRUE(SingleColour(sway.Shot("HEADLESS-1")).has_value());
   ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
       << "a surface was left behind: " << Describe(sway.Shot("HEADLESS-1"));
   EXPECT_EQ(saver.Stderr(), "");
@@ -254,7 +260,7 @@ TEST_P(WaylandInputTest, ClockOnTheFirstOutputOthersBlackInputEndsIt) {
       ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
       break;
   }
-  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_TRUE(WaitFor(
       [&] {
         return ShowsTheDesktop(sway.Shot("HEADLESS-1")) && ShowsTheDesktop(sway.Shot("HEADLESS-2"));
@@ -287,7 +293,7 @@ TEST(Wayland, BlackensOutputsThatCome) {
         << output << ": " << Describe(sway.Shot(output));
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
   ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"})
     EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
         << output << ": " << Describe(sway.Shot(output));
@@ -314,7 +320,7 @@ TEST(Wayland, ClockMovesWhenItsOutputGoes) {
       << Describe(sway.Shot("HEADLESS-1"));
   EXPECT_TRUE(saver.Running());
   ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(saver.Stderr(), "");
 }
 
@@ -331,8 +337,9 @@ TEST(Wayland, LostCompositorEndsItWithOne) {
 }
 
 // The shown second changes with the wall clock's, as on X11: each change
-// seen soon after its boundary (a screenshot here takes some tens of
-// milliseconds, counted in), none skipped.
+// seen soon after its boundary, none skipped. A sample is timed from when
+// its screenshot began (grim takes some tens of milliseconds, which are
+// not the saver's).
 TEST(Wayland, SecondsChangeWithTheWallClock) {
   Sway sway(800, 600);
   Process saver(Saver(), sway.Env());
@@ -375,7 +382,7 @@ TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
   EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000))
       << Describe(sway.Shot("HEADLESS-2"));
   ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(2000), 0);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
     EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
         << output << ": " << Describe(sway.Shot(output));
@@ -394,7 +401,7 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   EXPECT_TRUE(second.Running());
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
   ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(second.Wait(2000), 0);
+  EXPECT_EQ(second.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(first.Stderr(), "");
   EXPECT_EQ(second.Stderr(), "");
 }

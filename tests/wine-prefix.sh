@@ -3,7 +3,7 @@
 # one test run:  wine-prefix.sh create|remove DIR WINE64 WINESERVER
 set -eu
 dir=$2 wine=$3 server=$4
-export HOME=${HOME:-/root} WINEPREFIX=$dir WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=${HOME:-/root} WINEPREFIX=$dir WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 case $1 in
   create)
     rm -rf "$dir"

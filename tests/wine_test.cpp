@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "drawwnd.h"
 #include "harness.h"
@@ -22,9 +23,12 @@ std::string Env(const char* name, const char* fallback) {
 }
 
 std::vector<std::string> WineEnv(const XServer& x) {
+  // No menu entries nor shader cache left in HOME.
   return {"DISPLAY=" + x.Name(),
           "TZ=UTC",
-          "WINEDEBUG=-all",
+          "WINEDEBUG=" + Env("VESMOR_WINEDEBUG", "-all"),
+          "WINEDLLOVERRIDES=winemenubuilder.exe=d",
+          "MESA_SHADER_CACHE_DISABLE=true",
           "PATH=/usr/bin:/bin",
           "HOME=" + Env("HOME", "/root"),
           "WINEPREFIX=" + Env("WINEPREFIX", "")};
@@ -38,6 +42,8 @@ std::vector<std::string> Wine(std::vector<std::string> args) {
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string why = NoWindowsBuild(Scr()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(Missing(VESMOR_WINE64, "wine64"), "");
     ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run through ctest, which makes the prefix";
   }
   // The next test's Wine starts afresh on its own display.
@@ -54,7 +60,13 @@ struct SaverCase {
   const char* name;
   std::vector<std::string> args;
   Close close;
+  bool managed = true;  // under a window manager, as on a real desk
 };
+
+// Without a window manager Wine waits up to about 2 s for each window it
+// hides to be withdrawn by a manager that is not there, so the saver's one
+// window closes that much later.
+const int kUnmanagedWineEndsItMs = kInputEndsItMs + 2500;
 
 std::ostream& operator<<(std::ostream& os, const SaverCase& c) { return os << c.name; }
 
@@ -63,7 +75,12 @@ class WineSaverTest : public WineTest, public ::testing::WithParamInterface<Save
 TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput) {
   const SaverCase& c = GetParam();
   Xvfb x(800, 600);
+  std::optional<WindowManager> wm;
+  if (c.managed) wm.emplace(x);
   Display* dpy = x.Dpy();
+  // Where the pointer will rest: Wine reports it to the clock window as
+  // the window appears under it.
+  MovePointer(dpy, 100, 100);
   std::vector<std::string> argv = {Scr()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   Process saver(Wine(argv), WineEnv(x));
@@ -113,12 +130,18 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
       // Another program's window takes the keyboard.
       other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
       XMapWindow(dpy, other);
-      XSync(dpy, False);
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+          },
+          5000));
       XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
       XFlush(dpy);
       break;
   }
-  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(c.managed ? kInputEndsItMs : kUnmanagedWineEndsItMs),
+            std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,18 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
                       SaverCase{"DashCapitalSRightButton", {"-S"}, Close::RightButton},
                       SaverCase{"SlashCMiddleButton", {"/c"}, Close::MiddleButton},
                       SaverCase{"ExtraArgumentMotion", {"/s", "extra"}, Close::Motion},
-                      SaverCase{"SlashSFocusElsewhere", {"/s"}, Close::Focus}),
+                      SaverCase{"SlashSFocusElsewhere", {"/s"}, Close::Focus},
+                      SaverCase{"NoWindowManagerKey", {"/s"}, Close::Key, false}),
     [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
 
 TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   Xvfb x(640, 480);
+  WindowManager wm(x);
   SleepUntilFraction(500);
   Process saver(Wine({Scr(), "/s"}), WineEnv(x));
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
   EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
   PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
 // Dates past the end of 3000, where the C runtime's local time stops.
@@ -148,6 +173,7 @@ class WineFarDateTest : public WineTest, public ::testing::WithParamInterface<co
 
 TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
   Xvfb x(640, 480);
+  WindowManager wm(x);
   std::vector<std::string> env = WineEnv(x);
   FreezeClock(env, GetParam());
   Process saver(Wine({Scr(), "/s"}), env);
@@ -157,7 +183,7 @@ TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
   expected.erase(std::remove(expected.begin(), expected.end(), ':'), expected.end());
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, expected);
   PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(10000), std::optional<int>(0));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, WineFarDateTest,
@@ -201,10 +227,12 @@ TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
     GTEST_SKIP() << e.what();
   }
   ASSERT_TRUE(x->SetOutputs(layouts::Outputs(c.layout)));
+  WindowManager wm(*x);
   Window desktop = WhiteDesktop(x->Dpy());
+  // Wine reports the pointer to the clock window as it appears under it.
+  layouts::RestPointer(x->Dpy(), c.layout);
   Process saver(Wine({Scr(), "/s"}), WineEnv(*x));
-  // Windows' own word on which window is active: Wine leaves the X focus
-  // to the pointer where no window manager runs.
+  // Windows' own word on which window is active.
   const layouts::Monitor& primary = c.layout.monitors[0];
   std::string expected =
       "0 0 " + std::to_string(primary.width) + " " + std::to_string(primary.height) + " Vesmor:";
