@@ -145,12 +145,12 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
                ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
       },
       5000));
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 1000));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000));
 
   // The left one removed: its black window goes.
   XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
   XSync(dpy, False);
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 1000));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 5000));
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));

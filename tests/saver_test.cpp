@@ -5,6 +5,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "harness.h"
@@ -346,6 +351,36 @@ TEST_P(FailureTest, NoDisplayEndsSilently) {
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
   if (trace)
     EXPECT_NE(saver.Stderr().find("cannot open the display"), std::string::npos) << saver.Stderr();
+  else
+    EXPECT_EQ(saver.Stderr(), "");
+}
+
+// An X server that accepts the connection and never answers (here a TCP
+// port on the loopback, display 127.0.0.1:N): the program gives up at its
+// deadline and ends as without a display.
+TEST_P(FailureTest, SilentServerEndsAtTheDeadline) {
+  bool trace = GetParam();
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int display = 0;
+  for (int n = 50; n < 100 && !display; ++n) {
+    addr.sin_port = htons((uint16_t)(6000 + n));
+    if (bind(listener, (sockaddr*)&addr, sizeof addr) == 0) display = n;
+  }
+  ASSERT_NE(display, 0) << "no free port for a display";
+  ASSERT_EQ(listen(listener, 4), 0);
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("DISPLAY=127.0.0.1:" + std::to_string(display));
+  if (trace) env.push_back("VESMOR_TRACE=1");
+  Process saver(Args({"/s"}), env);
+  // The deadline is 5 s; a generous margin for a loaded machine.
+  EXPECT_EQ(saver.Wait(8000), std::optional<int>(0));
+  close(listener);
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
   else
     EXPECT_EQ(saver.Stderr(), "");
 }

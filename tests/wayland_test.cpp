@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,6 +49,9 @@ class Sway {
     mkdir(m_run.c_str(), 0700);
     std::ofstream(m_dir.Path() + "/config")
         << "xwayland disable\n"
+        // A window asking for the keyboard (xdg-activation) gets it, where
+        // sway's default only marks it urgent.
+        << "focus_on_window_activation focus\n"
         << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
     if (getuid() == 0) {
@@ -115,6 +121,8 @@ class Sway {
   }
 
   void Kill() { kill(m_sway->Pid(), SIGKILL); }
+  // Holds the compositor still (SIGSTOP) or lets it go on (SIGCONT).
+  void Hold(bool held) { kill(m_sway->Pid(), held ? SIGSTOP : SIGCONT); }
 
   // A client's environment on the same compositor seen through wlrelay:
   // with its layer shell hidden, as on a compositor that has none, or as
@@ -324,6 +332,107 @@ TEST(Wayland, ClockMovesWhenItsOutputGoes) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
+// The same with the compositor held still while the output goes, just as a
+// second ends: the clock's new surface must get no frame (the timer's)
+// before the compositor has configured it, which it does only once it runs
+// again. Three times, for the timer to land in the window each time.
+TEST(Wayland, ClockMovesWhenItsOutputGoesWhileTheCompositorIsHeld) {
+  const int kMoves = 3;
+  Sway sway(640, 480);
+  for (int i = 2; i <= kMoves + 1; ++i) {
+    ASSERT_TRUE(sway.Msg("create_output"));
+    ASSERT_TRUE(sway.Msg("output HEADLESS-" + std::to_string(i) + " mode 640x480 pos " +
+                         std::to_string(640 * (i - 1)) + " 0"));
+  }
+  Process saver(Saver(), sway.RelayEnv(false));
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 640, 480, &shown)) << shown;
+  for (int move = 1; move <= kMoves; ++move) {
+    SleepUntilFraction(999);
+    sway.Hold(true);
+    sway.UnplugFirstOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sway.Hold(false);
+    std::string output = "HEADLESS-" + std::to_string(move + 1);
+    ASSERT_TRUE(ShowsTheTime(sway, output, 640, 480, &shown))
+        << output << ": " << shown << " " << Describe(sway.Shot(output));
+    ASSERT_TRUE(saver.Running());
+  }
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// The saver's resident memory in kB, 0 when it cannot be read.
+long ResidentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Moving the clock to another output costs no memory: over twenty moves
+// between outputs of two sizes, the saver's largest size over the last five
+// is within a few MB of its largest over the first five (a move's surface
+// has colour and depth buffers of about 2 MB each).
+TEST(Wayland, ClockMovesCostNoMemory) {
+  if (getenv("ASAN_OPTIONS"))
+    GTEST_SKIP() << "under AddressSanitizer the resident size is its allocator's; the release "
+                    "build measures the program's";
+  const int kMoves = 20;
+  Sway sway(800, 600);
+  for (int i = 2; i <= kMoves + 1; ++i) {
+    ASSERT_TRUE(sway.Msg("create_output"));
+    ASSERT_TRUE(sway.Msg("output HEADLESS-" + std::to_string(i) + " mode " +
+                         (i % 2 ? "800x600" : "640x480") + " pos " + std::to_string(800 * (i - 1)) +
+                         " 0"));
+  }
+  Process saver(Saver(), sway.RelayEnv(false));
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  long firstFive = 0, lastFive = 0;
+  std::ostringstream figures;
+  for (int move = 1; move <= kMoves; ++move) {
+    sway.UnplugFirstOutput();
+    int i = move + 1;
+    std::string output = "HEADLESS-" + std::to_string(i);
+    ASSERT_TRUE(ShowsTheTime(sway, output, i % 2 ? 800 : 640, i % 2 ? 600 : 480, &shown))
+        << output << ": " << shown;
+    long kb = ResidentKb(saver.Pid());
+    ASSERT_GT(kb, 0);
+    figures << " " << kb;
+    if (move <= 5) firstFive = std::max(firstFive, kb);
+    if (move > kMoves - 5) lastFive = std::max(lastFive, kb);
+  }
+  EXPECT_LT(lastFive - firstFive, 4 * 1024) << "RSS in kB after each move:" << figures.str();
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+}
+
+// Outputs reconfigured again and again (mode, scale, transform, place)
+// under a pointer resting over a black surface: nothing the compositor
+// reports then is the user's motion, and the saver runs on.
+TEST(Wayland, OutputChangesUnderARestingPointerDoNotEndIt) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  const char* const kChanges[] = {"mode 800x600",     "scale 2",    "scale 1",   "transform 90",
+                                  "transform normal", "pos 820 40", "pos 800 0", "mode 640x480"};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(sway.Msg(std::string("output HEADLESS-2 ") + kChanges[i % 8]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(saver.Running()) << "ended after change " << i << ": " << kChanges[i % 8];
+  }
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  ASSERT_TRUE(saver.Running());
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+}
+
 TEST(Wayland, LostCompositorEndsItWithOne) {
   Sway sway(800, 600);
   std::vector<std::string> env = sway.Env();
@@ -405,6 +514,115 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   EXPECT_EQ(first.Stderr(), "");
   EXPECT_EQ(second.Stderr(), "");
 }
+
+// Without a layer shell, after the clock moved, its new window has the
+// keyboard: a key ends it.
+TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("create_output"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  Process saver(Saver(), sway.RelayEnv(true));
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  sway.UnplugFirstOutput();
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown)) << shown;
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// A compositor's socket that accepts and then never answers, or sends only
+// half a message header: the program gives up at its deadline and ends as
+// without a display (0), silent unless tracing.
+class FakeCompositor {
+ public:
+  FakeCompositor(const std::string& dir, bool halfHeader) : m_halfHeader(halfHeader) {
+    m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s/wayland-fake", dir.c_str());
+    if (bind(m_listener, (sockaddr*)&addr, sizeof addr) != 0 || listen(m_listener, 4) != 0)
+      throw std::runtime_error("no fake compositor socket");
+    m_thread = std::thread([this] {
+      int client = accept(m_listener, nullptr, nullptr);
+      if (client < 0) return;
+      if (m_halfHeader) {
+        const char half[4] = {1, 0, 0, 0};
+        if (write(client, half, sizeof half) != sizeof half) {
+          // The client went: nothing else to do.
+        }
+      }
+      m_client = client;
+    });
+  }
+  ~FakeCompositor() {
+    shutdown(m_listener, SHUT_RDWR);
+    m_thread.join();
+    if (m_client >= 0) close(m_client);
+    close(m_listener);
+  }
+
+ private:
+  bool m_halfHeader;
+  int m_listener = -1, m_client = -1;
+  std::thread m_thread;
+};
+
+class WaylandSilentCompositorTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(WaylandSilentCompositorTest, EndsAtItsDeadline) {
+  auto [halfHeader, trace] = GetParam();
+  TempDir run;
+  FakeCompositor fake(run.Path(), halfHeader);
+  std::vector<std::string> env = BaseEnv();
+  env.insert(env.end(), {"XDG_RUNTIME_DIR=" + run.Path(), "WAYLAND_DISPLAY=wayland-fake"});
+  if (trace) env.push_back("VESMOR_TRACE=1");
+  Process saver(Saver(), env);
+  // The deadline is 5 s; a generous margin for a loaded machine.
+  EXPECT_EQ(saver.Wait(8000), 0);
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
+  else
+    EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, WaylandSilentCompositorTest,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(false, true)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& p) {
+                           return std::string(std::get<0>(p.param) ? "HalfHeader" : "Silent") +
+                                  (std::get<1>(p.param) ? "Traced" : "");
+                         });
+
+// Environments that name no usable compositor: it ends at once with 0,
+// and libwayland's own complaints stay out of sight without the trace.
+struct BadEnvironment {
+  const char* name;
+  std::vector<std::string> env;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadEnvironment& c) { return os << c.name; }
+
+class WaylandBadEnvironmentTest : public ::testing::TestWithParam<BadEnvironment> {};
+
+TEST_P(WaylandBadEnvironmentTest, EndsSilently) {
+  TempDir run;
+  std::vector<std::string> env = BaseEnv();
+  for (const std::string& v : GetParam().env)
+    env.push_back(v == "XDG_RUNTIME_DIR" ? "XDG_RUNTIME_DIR=" + run.Path() : v);
+  Process saver(Saver(), env);
+  EXPECT_EQ(saver.Wait(3000), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, WaylandBadEnvironmentTest,
+    ::testing::Values(
+        BadEnvironment{"LongName",
+                       {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=" + std::string(5000, 'w')}},
+        BadEnvironment{"NoRuntimeFolder", {"WAYLAND_DISPLAY=wayland-0"}},
+        BadEnvironment{"NoSocket", {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=wayland-none"}}),
+    [](const ::testing::TestParamInfo<BadEnvironment>& p) { return p.param.name; });
 
 // Lost while it starts (connecting, setting up EGL, showing): it ends
 // with 1 too, never with a crash.

@@ -26,6 +26,10 @@ void CoreFail(DWORD error, const char* format, ...) __attribute__((format(printf
 // Milliseconds on the monotonic clock, which timers run on.
 int64_t CoreNowMs();
 
+// How long connecting to a display may take: one that accepts and never
+// answers must not hang the program, which then ends as without a display.
+const int kCoreConnectDeadlineMs = 5000;
+
 // Queues a message as PostMessage does, for a window the caller knows.
 void CorePost(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Drops the queued messages and timers of a window that is going.
@@ -105,6 +109,13 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld);
 
 // The window the pointer is over, which SetCursor acts on.
 void CoreSetCursorWindow(HWND hWnd);
+
+// The displays changed (monitors came, went, moved): every top-level window
+// hears WM_DISPLAYCHANGE, as Windows tells it. Pointer reports still queued
+// predate the change and are dropped: where the windows moved under a
+// resting pointer, their coordinates no longer say where it is, and
+// Windows posts nothing for a window that moved under it.
+void CoreDisplayChanged();
 
 // The monitors in the window system's coordinates, and which one is the
 // primary one (whose corner is (0, 0) of screen coordinates): true when

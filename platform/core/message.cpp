@@ -152,6 +152,16 @@ void CorePost(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   s.queue.push_back(msg);
 }
 
+void CoreDisplayChanged() {
+  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
+                               [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
+                s.queue.end());
+  // Bits a pixel, and the primary monitor's size.
+  RECT primary = CorePrimaryMonitor();
+  CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,
+                      MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+}
+
 void CoreForgetWindow(HWND hWnd) {
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                 [&](const Timer& t) { return t.hWnd == hWnd; }),

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,7 @@ namespace {
 
 struct DisplayState {
   WlGlobals globals;
+  wl_registry* registry = nullptr;
   bool tried = false;
   bool started = false;         // the first outputs are known
   bool outputsChanged = false;  // since the windows were last told
@@ -118,6 +121,9 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
     g.outputManager =
         Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
     for (WlOutput* o : g.outputs) WatchLogical(o);
+  } else if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
+    g.activation =
+        Bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
   } else if (strcmp(interface, wl_output_interface.name) == 0) {
     auto* o = new WlOutput;
     o->name = name;
@@ -151,15 +157,75 @@ void Dispatch() {
   if (wl_display_dispatch_pending(s.globals.display) < 0) WlConnectionLost();
 }
 
+// libwayland's own messages belong to the trace: the program is otherwise
+// silent.
+void LogToTrace(const char* format, va_list args) {
+  char line[512];
+  vsnprintf(line, sizeof line, format, args);
+  line[strcspn(line, "\n")] = '\0';
+  CoreTrace("libwayland: %s", line);
+}
+
+void OnSynced(void* data, wl_callback* callback, uint32_t) {
+  *static_cast<bool*>(data) = true;
+  wl_callback_destroy(callback);
+}
+const wl_callback_listener kSyncListener = {OnSynced};
+
+// A round trip that gives up at the deadline: false when the compositor
+// did not answer by then; a broken connection is lost.
+bool RoundtripBy(wl_display* display, int64_t deadline) {
+  bool synced = false;
+  wl_callback* callback = wl_display_sync(display);
+  wl_callback_add_listener(callback, &kSyncListener, &synced);
+  bool silent = false;
+  while (!synced && !silent) {
+    while (wl_display_prepare_read(display) != 0) Dispatch();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      WlConnectionLost();
+    }
+    struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&pfd, 1, (int)std::max<int64_t>(0, deadline - CoreNowMs())) > 0) {
+      if (wl_display_read_events(display) < 0) WlConnectionLost();
+      Dispatch();
+    } else {
+      wl_display_cancel_read(display);
+      silent = true;
+    }
+  }
+  if (!synced) wl_callback_destroy(callback);
+  return synced;
+}
+
+// Lets go of the connection made and of what was bound on it.
+void Disconnect() {
+  WlGlobals& g = s.globals;
+  for (WlOutput* o : g.outputs) {
+    if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
+    wl_output_destroy(o->output);
+    delete o;
+  }
+  if (g.outputManager) zxdg_output_manager_v1_destroy(g.outputManager);
+  if (g.activation) xdg_activation_v1_destroy(g.activation);
+  if (g.wmBase) xdg_wm_base_destroy(g.wmBase);
+  if (g.layerShell) zwlr_layer_shell_v1_destroy(g.layerShell);
+  if (g.seat) WlForgetSeat();
+  if (g.shm) wl_shm_destroy(g.shm);
+  if (g.compositor) wl_compositor_destroy(g.compositor);
+  if (s.registry) wl_registry_destroy(s.registry);
+  wl_display_disconnect(g.display);
+  s.registry = nullptr;
+  g = WlGlobals{};
+}
+
 // After the events read: the windows are told of the keyboard's moves and
 // of changed outputs, as Windows tells every top-level window.
 void Settle() {
   WlSettleActivation();
   if (s.outputsChanged) {
     s.outputsChanged = false;
-    RECT primary = CorePrimaryMonitor();
-    CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,
-                        MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+    CoreDisplayChanged();
   }
 }
 
@@ -187,6 +253,7 @@ bool WaylandBackend::Connect() {
   if (!s.tried) {
     s.tried = true;
     CoreTracing();
+    wl_log_set_handler_client(LogToTrace);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
       const char* name = getenv("WAYLAND_DISPLAY");
@@ -194,14 +261,19 @@ bool WaylandBackend::Connect() {
       return false;
     }
     s.globals.display = display;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    // The globals, then what the outputs and the seat say of themselves.
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) WlConnectionLost();
+    s.registry = wl_display_get_registry(display);
+    wl_registry_add_listener(s.registry, &kRegistryListener, nullptr);
+    // The globals, then what the outputs and the seat say of themselves;
+    // a compositor that does not answer in time is as good as none.
+    int64_t deadline = CoreNowMs() + kCoreConnectDeadlineMs;
+    if (!RoundtripBy(display, deadline) || !RoundtripBy(display, deadline)) {
+      CoreTrace("the Wayland display did not answer within %d ms", kCoreConnectDeadlineMs);
+      Disconnect();
+      return false;
+    }
     if (!s.globals.compositor || !(s.globals.layerShell || s.globals.wmBase)) {
       CoreTrace("the compositor offers no surfaces to show a saver on");
-      wl_display_disconnect(display);
-      s.globals = WlGlobals{};
+      Disconnect();
       return false;
     }
     FindMonitors();

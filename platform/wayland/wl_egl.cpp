@@ -77,10 +77,14 @@ bool WlHasGL() {
 void WlDropGL(WlWindow* win) {
   if (win->eglSurface == EGL_NO_SURFACE) return;
   // The context lets go of the surface; WGL's idea of where it draws stays.
-  if (eglGetCurrentSurface(EGL_DRAW) == win->eglSurface)
-    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  bool current = eglGetCurrentSurface(EGL_DRAW) == win->eglSurface;
+  if (current) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroySurface(s.display, win->eglSurface);
   wl_egl_window_destroy(win->eglWindow);
+  // Made current again without a surface, the context frees the destroyed
+  // one's colour and depth buffers, which it would otherwise keep.
+  if (current && s.context != EGL_NO_CONTEXT)
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context);
   win->eglSurface = EGL_NO_SURFACE;
   win->eglWindow = nullptr;
 }
@@ -120,11 +124,15 @@ bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
 bool WaylandBackend::SwapBuffers(HWND hWnd) {
   WlWindow* win = WlFindWindow(hWnd);
   if (s.current != hWnd || win->eglSurface == EGL_NO_SURFACE) return false;
+  // No buffer before the role's first configure is acked (a protocol
+  // error): the configure repaints the window, and the frame comes then.
+  if (!win->configured) return true;
   if (!eglSwapBuffers(s.display, win->eglSurface)) return false;
   // The frame took the place of the black buffer shown until now.
   if (win->black) {
     wl_buffer_destroy(win->black);
     win->black = nullptr;
   }
+  WlAskKeyboard(hWnd, win);
   return true;
 }

@@ -157,6 +157,16 @@ const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
 
 void WlWatchSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 
+void WlForgetSeat() {
+  if (s.keyboard) wl_keyboard_destroy(s.keyboard);
+  if (s.pointer) wl_pointer_destroy(s.pointer);
+  wl_seat_destroy(Wl().seat);
+  xkb_state_unref(s.keys);
+  xkb_keymap_unref(s.keymap);
+  xkb_context_unref(s.context);
+  s = InputState{};
+}
+
 void WlSettleActivation() {
   if (s.keyboardFocus == s.active) return;
   // Leave and enter come one after the other: the window losing the

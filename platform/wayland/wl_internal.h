@@ -18,6 +18,7 @@
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1.h"
 #undef namespace
+#include "xdg-activation-v1.h"
 #include "xdg-output-unstable-v1.h"
 #include "xdg-shell.h"
 
@@ -61,7 +62,8 @@ struct WlGlobals {
   zwlr_layer_shell_v1* layerShell = nullptr;
   xdg_wm_base* wmBase = nullptr;
   zxdg_output_manager_v1* outputManager = nullptr;
-  std::vector<WlOutput*> outputs;  // in the order the compositor lists them
+  xdg_activation_v1* activation = nullptr;  // asks for the keyboard for a toplevel
+  std::vector<WlOutput*> outputs;           // in the order the compositor lists them
 };
 // The connection and what it offers; display is null when there is none.
 WlGlobals& Wl();
@@ -86,6 +88,8 @@ struct WlWindow : CoreWindow {
   xdg_toplevel* toplevel = nullptr;
   int offeredWidth = 0, offeredHeight = 0;  // the toplevel's last configure
   WlOutput* output = nullptr;               // the output the role was made for
+  bool configured = false;                  // the role's first configure acked: buffers may come
+  bool askKeyboard = false;                 // a toplevel to ask the keyboard for once it shows
   bool closed = false;                      // the compositor took the role away
   wl_buffer* black = nullptr;               // shown until OpenGL draws
   wl_egl_window* eglWindow = nullptr;
@@ -94,6 +98,9 @@ struct WlWindow : CoreWindow {
 
 WlWindow* WlFindWindow(HWND hWnd);
 HWND WlFindSurface(wl_surface* surface);
+// Asks the compositor to give a toplevel shown anew the keyboard, where it
+// is to have it (askKeyboard) and the compositor lets it.
+void WlAskKeyboard(HWND hWnd, WlWindow* win);
 // The outputs changed: windows follow once the program moves them.
 void WlOutputsChanged();
 
@@ -101,6 +108,9 @@ void WlOutputsChanged();
 
 // Takes the seat's capabilities as they come and go.
 void WlWatchSeat(wl_seat* seat);
+// Lets go of the seat and its keyboard and pointer (the connection is
+// going).
+void WlForgetSeat();
 // Tells windows of the keyboard's moves, once the events read are handled.
 void WlSettleActivation();
 // A window is going: the keyboard and pointer forget it.

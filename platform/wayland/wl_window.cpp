@@ -33,8 +33,31 @@ wl_buffer* BlackBuffer(int width, int height) {
   return buffer;
 }
 
+// ---- asking for the keyboard
+
+void OnToken(void* data, xdg_activation_token_v1* token, const char* text) {
+  WlWindow* win = Find(data);
+  if (win && win->surface) xdg_activation_v1_activate(Wl().activation, text, win->surface);
+  xdg_activation_token_v1_destroy(token);
+}
+const xdg_activation_token_v1_listener kTokenListener = {OnToken};
+
+}  // namespace
+
+void WlAskKeyboard(HWND hWnd, WlWindow* win) {
+  if (!win->askKeyboard || !Wl().activation) return;
+  win->askKeyboard = false;
+  xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(Wl().activation);
+  xdg_activation_token_v1_add_listener(token, &kTokenListener, hWnd);
+  xdg_activation_token_v1_set_surface(token, win->surface);
+  xdg_activation_token_v1_commit(token);
+}
+
+namespace {
+
 // Tells the window what the compositor made of it: its size, then a paint.
 void Configured(HWND hWnd, WlWindow* win, int width, int height) {
+  win->configured = true;
   width = std::max(1, width);
   height = std::max(1, height);
   if (win->eglWindow) {
@@ -46,6 +69,7 @@ void Configured(HWND hWnd, WlWindow* win, int width, int height) {
     wl_surface_attach(win->surface, win->black, 0, 0);
     wl_surface_damage_buffer(win->surface, 0, 0, width, height);
     wl_surface_commit(win->surface);
+    WlAskKeyboard(hWnd, win);
   }
   CoreInvalidate(win);
   if (width != win->width || height != win->height) {
@@ -103,6 +127,7 @@ void MakeRole(HWND hWnd, WlWindow* win) {
   WlGlobals& g = Wl();
   win->output = WlOutputAt(win->x, win->y);
   win->closed = false;
+  win->configured = false;
   wl_output* output = win->output ? win->output->output : nullptr;
   if (g.layerShell) {
     win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, win->surface, output,
@@ -235,6 +260,10 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   if (win->visible && (win->closed || !win->output || WlOutputAt(x, y) != win->output)) {
     DropRole(hWnd, win, false);
     MakeRole(hWnd, win);
+    // A toplevel made anew is not given the keyboard by every compositor
+    // as the first one was: the clock window, which has the activation,
+    // asks for it once it shows.
+    win->askKeyboard = win->activate && win->toplevel;
     WlRebindGL(hWnd);
   }
 }

@@ -3,11 +3,42 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "x11_internal.h"
 
 namespace {
+
+// XOpenDisplay waits for the server's answer as long as it takes: it runs on
+// a thread of its own, given up on at the deadline (left blocked, as the
+// program then ends).
+Display* OpenDisplayBy(int deadlineMs) {
+  struct Opening {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool done = false;
+    Display* display = nullptr;
+  };
+  auto opening = std::make_shared<Opening>();
+  std::thread([opening] {
+    Display* display = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> lock(opening->mutex);
+    opening->display = display;
+    opening->done = true;
+    opening->opened.notify_one();
+  }).detach();
+  std::unique_lock<std::mutex> lock(opening->mutex);
+  if (opening->opened.wait_for(lock, std::chrono::milliseconds(deadlineMs),
+                               [&] { return opening->done; }))
+    return opening->display;
+  CoreTrace("the display \"%s\" did not answer within %d ms", XDisplayName(nullptr), deadlineMs);
+  return nullptr;
+}
 
 struct DisplayState {
   Display* display = nullptr;
@@ -78,7 +109,7 @@ Display* X11Display() {
     XSetErrorHandler(OnXError);
     CoreTracing();
     XSetIOErrorHandler(OnXIOError);
-    s.display = XOpenDisplay(nullptr);
+    s.display = OpenDisplayBy(kCoreConnectDeadlineMs);
     if (s.display) {
       FindMonitors(s.display);
       // Monitors that come, go or move while the program runs: RandR tells

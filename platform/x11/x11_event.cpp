@@ -26,11 +26,7 @@ void TranslateKey(HWND hWnd, XKeyEvent* event) {
 
 void Translate(XEvent& event) {
   if (X11DisplayChanged(&event)) {
-    // As Windows tells every top-level window: bits a pixel, and the
-    // primary monitor's size.
-    RECT primary = CorePrimaryMonitor();
-    CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,
-                        MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+    CoreDisplayChanged();
     return;
   }
   Window w = event.xany.window;
