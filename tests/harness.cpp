@@ -126,8 +126,9 @@ void XServer::Kill() {
 
 XServer::~XServer() { Stop(); }
 
-Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs) {
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs, int depth) {
+  std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   std::vector<std::string> args = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   if (!Start(args)) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
@@ -178,8 +179,9 @@ Xorg::Xorg() {
   for (const std::string& missing :
        {Missing("/usr/lib/xorg/Xorg", "xserver-xorg-core"),
         Missing("/usr/bin/xrandr", "x11-xserver-utils"),
-        std::string(access(driver, R_OK) == 0 ? "" : "the dummy driver is missing: install the "
-                                                     "package xserver-xorg-video-dummy")})
+        std::string(access(driver, R_OK) == 0 ? ""
+                                              : "the dummy driver is missing: install the "
+                                                "package xserver-xorg-video-dummy")})
     if (!missing.empty()) throw std::runtime_error(missing);
   char dir[] = "/tmp/vesmor-xorg-XXXXXX";
   if (!mkdtemp(dir)) throw XorgUnavailable("no temporary folder");
@@ -380,8 +382,8 @@ WindowManager::WindowManager(const XServer& x)
         int format;
         unsigned long n = 0, after;
         unsigned char* data = nullptr;
-        XGetWindowProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), check, 0, 1, False,
-                           AnyPropertyType, &type, &format, &n, &after, &data);
+        XGetWindowProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), check, 0, 1, False, AnyPropertyType,
+                           &type, &format, &n, &after, &data);
         if (data) XFree(data);
         return n == 1;
       },

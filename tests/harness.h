@@ -64,10 +64,11 @@ class XServer {
   Display* m_dpy = nullptr;
 };
 
-// A virtual X server: one output, and RandR 1.5 monitors set by the test.
+// A virtual X server of the given depth: one output, and RandR 1.5 monitors
+// set by the test.
 class Xvfb : public XServer {
  public:
-  Xvfb(int width, int height, const std::vector<std::string>& extraArgs = {});
+  Xvfb(int width, int height, const std::vector<std::string>& extraArgs = {}, int depth = 24);
 };
 
 // A lit output of the dummy-driver server, in root coordinates.

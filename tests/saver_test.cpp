@@ -167,6 +167,19 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
+// A display of 16 bits a pixel offers no visual of 8 bits a colour: the
+// clock is drawn in the closest there is, as ChoosePixelFormat would choose.
+TEST(Saver, DrawsTheClockOnA16BitDisplay) {
+  Xvfb x(kWidth, kHeight, {"-extension", "Composite"}, 16);
+  Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u) << "no frame drawn";
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
+  PressKey(x.Dpy(), "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   Xvfb x(kWidth, kHeight);
   WindowManager wm(x);

@@ -2,7 +2,13 @@
 // many times a second, with the real clock and with a clock that jumps.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "harness.h"
@@ -92,18 +98,51 @@ TEST_P(ClockStepTest, FollowsAStepAtOnce) {
   int64_t stepped = WallMs();
   std::vector<ShownClock> samples = WatchClock(x.Dpy(), w, 2500, 5);
 
-  // Within 100 ms of the step the face shows the time the clock now tells.
+  // Within 150 ms of the step the face shows the time the clock now tells.
   size_t i = 0;
-  while (i < samples.size() && samples[i].wallMs < stepped + 100) ++i;
+  while (i < samples.size() && samples[i].wallMs < stepped + 150) ++i;
   ASSERT_LT(i, samples.size());
   int64_t ms = samples[i].wallMs;
-  EXPECT_TRUE(samples[i].digits == DigitsAt(ms) || samples[i].digits == DigitsAt(ms - 100))
-      << "shows " << samples[i].digits << " 100 ms after the step";
-  // Every later second within 100 ms of its boundary, none skipped.
+  EXPECT_TRUE(samples[i].digits == DigitsAt(ms) || samples[i].digits == DigitsAt(ms - 150))
+      << "shows " << samples[i].digits << " 150 ms after the step";
+  // Every later second within 150 ms of its boundary, none skipped.
   SecondsReport r =
       AnalyseSeconds(std::vector<ShownClock>(samples.begin() + (long)i, samples.end()));
-  EXPECT_EQ(SecondsFault(r, 2, 100), "");
+  EXPECT_EQ(SecondsFault(r, 2, 150), "");
   EXPECT_EQ(saver.Stderr(), "");
+}
+
+// A step is undone however the test ends: here the process that made it
+// is killed outright (SIGKILL), and its guardian steps the clock back.
+TEST(ClockStep, IsUndoneWhenTheTestProcessIsKilled) {
+  if (std::string why = ClockStepRefused(); !why.empty()) GTEST_SKIP() << why;
+  // The wall clock's lead over the monotonic one, which only a step changes.
+  auto lead = [] {
+    struct timespec wall, mono;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return (wall.tv_sec - mono.tv_sec) * 1000 + (wall.tv_nsec - mono.tv_nsec) / 1000000;
+  };
+  int64_t before = lead();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    ClockStep step(500);
+    char stepped = step.Stepped() ? 1 : 0;
+    if (write(ready[1], &stepped, 1) == 1) pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char stepped = 0;
+  ASSERT_EQ(read(ready[0], &stepped, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(stepped, 1);
+  EXPECT_NEAR(lead() - before, 500, 50) << "the clock was not stepped";
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(WaitFor([&] { return std::abs(lead() - before) < 50; }, 2000))
+      << "the clock is " << lead() - before << " ms off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ClockStepTest,

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,6 +101,13 @@ class Sway {
     return p.Wait(10000) == 0;
   }
   bool Msg(const std::string& command) const { return Run({"/usr/bin/swaymsg", "-q", command}); }
+  // Plugs in the next headless output (HEADLESS-2 first), of the size, at
+  // the place in the layout.
+  bool AddOutput(int width, int height, int x, int y = 0) {
+    return Msg("create_output") && Msg("output HEADLESS-" + std::to_string(++m_outputs) + " mode " +
+                                       std::to_string(width) + "x" + std::to_string(height) +
+                                       " pos " + std::to_string(x) + " " + std::to_string(y));
+  }
   bool Key() const { return Run({"/usr/bin/wtype", "a"}); }
 
   // The output as it shows now; empty when it cannot be read.
@@ -157,6 +165,7 @@ class Sway {
   TempDir m_dir;
   std::string m_run, m_socket, m_ipc;
   std::unique_ptr<Process> m_sway, m_seat, m_relay;
+  int m_outputs = 1;
 };
 
 std::vector<std::string> Saver(std::vector<std::string> args = {}) {
@@ -241,8 +250,7 @@ class WaylandInputTest : public ::testing::TestWithParam<InputCase> {};
 // input ends the saver, wherever the pointer is.
 TEST_P(WaylandInputTest, ClockOnTheFirstOutputOthersBlackInputEndsIt) {
   Sway sway(800, 600);
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   Process saver(Saver(), sway.Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
@@ -292,10 +300,8 @@ TEST(Wayland, BlackensOutputsThatCome) {
   Process saver(Saver(), sway.Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-3 mode 320x240 pos 0 600"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
+  ASSERT_TRUE(sway.AddOutput(320, 240, 0, 600));
   for (const char* output : {"HEADLESS-2", "HEADLESS-3"})
     EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot(output), 0x000000); }, 5000))
         << output << ": " << Describe(sway.Shot(output));
@@ -313,8 +319,7 @@ TEST(Wayland, BlackensOutputsThatCome) {
 // goes with it.
 TEST(Wayland, ClockMovesWhenItsOutputGoes) {
   Sway sway(800, 600);
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   Process saver(Saver(), sway.RelayEnv(false));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
@@ -339,11 +344,7 @@ TEST(Wayland, ClockMovesWhenItsOutputGoes) {
 TEST(Wayland, ClockMovesWhenItsOutputGoesWhileTheCompositorIsHeld) {
   const int kMoves = 3;
   Sway sway(640, 480);
-  for (int i = 2; i <= kMoves + 1; ++i) {
-    ASSERT_TRUE(sway.Msg("create_output"));
-    ASSERT_TRUE(sway.Msg("output HEADLESS-" + std::to_string(i) + " mode 640x480 pos " +
-                         std::to_string(640 * (i - 1)) + " 0"));
-  }
+  for (int i = 2; i <= kMoves + 1; ++i) ASSERT_TRUE(sway.AddOutput(640, 480, 640 * (i - 1)));
   Process saver(Saver(), sway.RelayEnv(false));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 640, 480, &shown)) << shown;
@@ -381,12 +382,8 @@ TEST(Wayland, ClockMovesCostNoMemory) {
                     "build measures the program's";
   const int kMoves = 20;
   Sway sway(800, 600);
-  for (int i = 2; i <= kMoves + 1; ++i) {
-    ASSERT_TRUE(sway.Msg("create_output"));
-    ASSERT_TRUE(sway.Msg("output HEADLESS-" + std::to_string(i) + " mode " +
-                         (i % 2 ? "800x600" : "640x480") + " pos " + std::to_string(800 * (i - 1)) +
-                         " 0"));
-  }
+  for (int i = 2; i <= kMoves + 1; ++i)
+    ASSERT_TRUE(sway.AddOutput(i % 2 ? 800 : 640, i % 2 ? 600 : 480, 800 * (i - 1)));
   Process saver(Saver(), sway.RelayEnv(false));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
@@ -414,8 +411,7 @@ TEST(Wayland, ClockMovesCostNoMemory) {
 // reports then is the user's motion, and the saver runs on.
 TEST(Wayland, OutputChangesUnderARestingPointerDoNotEndIt) {
   Sway sway(800, 600);
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
   Process saver(Saver(), sway.Env());
   std::string shown;
@@ -431,6 +427,22 @@ TEST(Wayland, OutputChangesUnderARestingPointerDoNotEndIt) {
   ASSERT_TRUE(saver.Running());
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+}
+
+// A lock screen coming up (swaylock, through sway's input inhibitor) takes
+// the keyboard, even where sway hands it back to the saver's surface in the
+// same breath: the saver leaves the screen to the lock within a second, so
+// that the first key typed reaches the lock.
+TEST(Wayland, LockScreenEndsIt) {
+  Sway sway(800, 600);
+  ASSERT_EQ(Missing("/usr/bin/swaylock", "swaylock"), "");
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  Process lock({"/usr/bin/swaylock", "--color", "204080"}, sway.Env());
+  EXPECT_EQ(saver.Wait(1500), 0) << "the saver stays over the lock screen";
+  EXPECT_TRUE(lock.Running());
+  EXPECT_EQ(saver.Stderr(), "");
 }
 
 TEST(Wayland, LostCompositorEndsItWithOne) {
@@ -482,8 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaylandSignalTest, ::testing::Values(SIGTERM, 
 // the first listed, the same closing rules.
 TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
   Sway sway(800, 600);
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   Process saver(Saver(), sway.RelayEnv(true));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown))
@@ -519,8 +530,7 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
 // keyboard: a key ends it.
 TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
   Sway sway(800, 600);
-  ASSERT_TRUE(sway.Msg("create_output"));
-  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480 pos 800 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   Process saver(Saver(), sway.RelayEnv(true));
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
@@ -532,28 +542,20 @@ TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
 }
 
 // A compositor's socket that accepts and then never answers, or sends only
-// half a message header: the program gives up at its deadline and ends as
-// without a display (0), silent unless tracing.
+// half a message header, or answers the first request with a protocol
+// error.
+enum class Fake { Silent, HalfHeader, ProtocolError };
+
 class FakeCompositor {
  public:
-  FakeCompositor(const std::string& dir, bool halfHeader) : m_halfHeader(halfHeader) {
+  FakeCompositor(const std::string& dir, Fake how) : m_how(how) {
     m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     snprintf(addr.sun_path, sizeof addr.sun_path, "%s/wayland-fake", dir.c_str());
     if (bind(m_listener, (sockaddr*)&addr, sizeof addr) != 0 || listen(m_listener, 4) != 0)
       throw std::runtime_error("no fake compositor socket");
-    m_thread = std::thread([this] {
-      int client = accept(m_listener, nullptr, nullptr);
-      if (client < 0) return;
-      if (m_halfHeader) {
-        const char half[4] = {1, 0, 0, 0};
-        if (write(client, half, sizeof half) != sizeof half) {
-          // The client went: nothing else to do.
-        }
-      }
-      m_client = client;
-    });
+    m_thread = std::thread([this] { Serve(); });
   }
   ~FakeCompositor() {
     shutdown(m_listener, SHUT_RDWR);
@@ -563,36 +565,72 @@ class FakeCompositor {
   }
 
  private:
-  bool m_halfHeader;
+  void Serve() {
+    int client = accept(m_listener, nullptr, nullptr);
+    if (client < 0) return;
+    m_client = client;
+    std::vector<uint32_t> reply;
+    if (m_how == Fake::HalfHeader) {
+      reply = {1};  // half of a header: the object, no size
+    } else if (m_how == Fake::ProtocolError) {
+      // wl_display.error(wl_display, invalid_method, "bad")
+      char request[64];
+      if (read(client, request, sizeof request) <= 0) return;
+      reply = {1, 24u << 16 | 0, 1, 1, 4, 0};
+      memcpy(&reply[5], "bad", 4);
+    }
+    size_t bytes = reply.size() * 4;
+    if (!reply.empty() && write(client, reply.data(), bytes) != (ssize_t)bytes) {
+      // The client went: nothing else to do.
+    }
+  }
+
+  Fake m_how;
   int m_listener = -1, m_client = -1;
   std::thread m_thread;
 };
 
-class WaylandSilentCompositorTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+struct FakeCase {
+  const char* name;
+  Fake how;
+  bool trace;
+};
 
-TEST_P(WaylandSilentCompositorTest, EndsAtItsDeadline) {
-  auto [halfHeader, trace] = GetParam();
+std::ostream& operator<<(std::ostream& os, const FakeCase& c) { return os << c.name; }
+
+class WaylandFakeCompositorTest : public ::testing::TestWithParam<FakeCase> {};
+
+// A compositor that does not answer in time is as good as none (0, at the
+// deadline); a protocol error is a lost connection (1); silent unless
+// tracing.
+TEST_P(WaylandFakeCompositorTest, EndsWithTheDocumentedCode) {
+  const FakeCase& c = GetParam();
   TempDir run;
-  FakeCompositor fake(run.Path(), halfHeader);
+  FakeCompositor fake(run.Path(), c.how);
   std::vector<std::string> env = BaseEnv();
   env.insert(env.end(), {"XDG_RUNTIME_DIR=" + run.Path(), "WAYLAND_DISPLAY=wayland-fake"});
-  if (trace) env.push_back("VESMOR_TRACE=1");
+  if (c.trace) env.push_back("VESMOR_TRACE=1");
   Process saver(Saver(), env);
   // The deadline is 5 s; a generous margin for a loaded machine.
-  EXPECT_EQ(saver.Wait(8000), 0);
-  if (trace)
-    EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
+  bool error = c.how == Fake::ProtocolError;
+  EXPECT_EQ(saver.Wait(8000), error ? 1 : 0);
+  if (c.trace)
+    EXPECT_NE(saver.Stderr().find(error ? "connection was lost" : "did not answer"),
+              std::string::npos)
+        << saver.Stderr();
   else
     EXPECT_EQ(saver.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sockets, WaylandSilentCompositorTest,
-                         ::testing::Combine(::testing::Values(false, true),
-                                            ::testing::Values(false, true)),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& p) {
-                           return std::string(std::get<0>(p.param) ? "HalfHeader" : "Silent") +
-                                  (std::get<1>(p.param) ? "Traced" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sockets, WaylandFakeCompositorTest,
+                         ::testing::Values(FakeCase{"Silent", Fake::Silent, false},
+                                           FakeCase{"SilentTraced", Fake::Silent, true},
+                                           FakeCase{"HalfHeader", Fake::HalfHeader, false},
+                                           FakeCase{"HalfHeaderTraced", Fake::HalfHeader, true},
+                                           FakeCase{"ProtocolError", Fake::ProtocolError, false},
+                                           FakeCase{"ProtocolErrorTraced", Fake::ProtocolError,
+                                                    true}),
+                         [](const ::testing::TestParamInfo<FakeCase>& p) { return p.param.name; });
 
 // Environments that name no usable compositor: it ends at once with 0,
 // and libwayland's own complaints stay out of sight without the trace.

@@ -7,6 +7,8 @@
 // After egl.h, which it builds on.
 #include <EGL/eglext.h>
 
+#include <vector>
+
 namespace {
 
 struct GLState {
@@ -41,6 +43,23 @@ bool Bind(WlWindow* win) {
   return true;
 }
 
+// Of the configs that meet the minimums (deepest colour first), the first
+// with exactly 8 bits a channel, as Windows' 24-bit pixel format has: a
+// 10-bit surface costs the compositor far more to show, and some cannot
+// read it back. Else the first.
+EGLConfig EightBitConfig(const EGLint* attribs, EGLint count) {
+  std::vector<EGLConfig> configs((size_t)count);
+  eglChooseConfig(s.display, attribs, configs.data(), count, &count);
+  for (EGLint i = 0; i < count; ++i) {
+    EGLint red = 0, green = 0, blue = 0;
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_RED_SIZE, &red);
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_GREEN_SIZE, &green);
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_BLUE_SIZE, &blue);
+    if (red == 8 && green == 8 && blue == 8) return configs[(size_t)i];
+  }
+  return configs[0];
+}
+
 }  // namespace
 
 bool WlHasGL() {
@@ -65,10 +84,12 @@ bool WlHasGL() {
       CoreTrace("no EGL on this Wayland display: nothing will be drawn");
       s.display = EGL_NO_DISPLAY;
     } else if (!eglBindAPI(EGL_OPENGL_API) ||
-               !eglChooseConfig(s.display, attribs, &s.config, 1, &count) || count < 1) {
+               !eglChooseConfig(s.display, attribs, nullptr, 0, &count) || count < 1) {
       CoreTrace("no desktop OpenGL with 8 bits a colour and a depth buffer: nothing will be drawn");
       eglTerminate(s.display);
       s.display = EGL_NO_DISPLAY;
+    } else {
+      s.config = EightBitConfig(attribs, count);
     }
   }
   return s.display != EGL_NO_DISPLAY;

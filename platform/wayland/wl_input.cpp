@@ -19,6 +19,8 @@ struct InputState {
   xkb_state* keys = nullptr;
   HWND keyboardFocus = nullptr;  // as the events have it
   HWND active = nullptr;         // as the windows were told
+  bool activeLeft = false;       // the keyboard left the active window in this batch
+  bool pointerLeft = false;      // the pointer left our windows, and is over none
   HWND pointerFocus = nullptr;
   uint32_t enterSerial = 0;  // the pointer's, which setting the cursor needs
   int x = 0, y = 0;          // the pointer, in its window
@@ -52,7 +54,10 @@ void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_arra
   s.keyboardFocus = WlFindSurface(surface);
 }
 
-void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { s.keyboardFocus = nullptr; }
+void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface* surface) {
+  if (s.active && WlFindSurface(surface) == s.active) s.activeLeft = true;
+  s.keyboardFocus = nullptr;
+}
 
 void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s.keyboardFocus) return;
@@ -90,12 +95,16 @@ void PointerAt(wl_fixed_t x, wl_fixed_t y) {
 void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
                     wl_fixed_t y) {
   s.pointerFocus = WlFindSurface(surface);
+  if (s.pointerFocus) s.pointerLeft = false;
   s.enterSerial = serial;
   // A window that comes under the pointer hears of it, as Windows tells it.
   if (s.pointerFocus) PointerAt(x, y);
 }
 
-void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) { s.pointerFocus = nullptr; }
+void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
+  if (s.pointerFocus) s.pointerLeft = true;
+  s.pointerFocus = nullptr;
+}
 
 void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   if (s.pointerFocus) PointerAt(x, y);
@@ -168,6 +177,18 @@ void WlForgetSeat() {
 }
 
 void WlSettleActivation() {
+  // The keyboard left the active window and came back in one batch while
+  // the pointer has left our windows, which cover every output: a surface
+  // above ours took both (sway hands a lock screen's input inhibitor the
+  // input so), which is a loss of the activation. Our own surfaces changing
+  // moves the pointer among ours.
+  bool lostAndBack = s.activeLeft && s.pointerLeft && s.keyboardFocus == s.active;
+  s.activeLeft = false;
+  if (lostAndBack) {
+    CoreSetActive(s.active, false, nullptr);
+    if (CoreFindWindow(s.active)) CoreSetActive(s.active, true, nullptr);
+    return;
+  }
   if (s.keyboardFocus == s.active) return;
   // Leave and enter come one after the other: the window losing the
   // keyboard hears which window of ours took it, if one did.

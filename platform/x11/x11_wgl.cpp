@@ -59,19 +59,33 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
     int opcode, event, error;
     // Ask first: Xlib complains aloud about a missing extension.
     if (XQueryExtension(dpy, "GLX", &opcode, &event, &error)) {
-      int attribs[] = {
+      // 8 bits a colour as asked; else, as ChoosePixelFormat gives the
+      // closest format there is, whatever colour a display of fewer bits
+      // (16) offers.
+      int asked[] = {
           GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
           8,        GLX_DEPTH_SIZE,   24,           None};
-      XVisualInfo* vi;
-      {
+      int closest[] = {GLX_RGBA,
+                       GLX_DOUBLEBUFFER,
+                       GLX_RED_SIZE,
+                       1,
+                       GLX_GREEN_SIZE,
+                       1,
+                       GLX_BLUE_SIZE,
+                       1,
+                       GLX_DEPTH_SIZE,
+                       1,
+                       None};
+      XVisualInfo* vi = nullptr;
+      for (int* attribs : {asked, closest}) {
         GLXCall call;
-        vi = glXChooseVisual(dpy, screen, attribs);
+        if (!vi) vi = glXChooseVisual(dpy, screen, attribs);
       }
       if (vi) {
         chosen = *vi;
         XFree(vi);
       } else {
-        CoreTrace("no GLX visual with 8 bits a colour and a depth buffer: nothing will be drawn");
+        CoreTrace("no double-buffered GLX visual with a depth buffer: nothing will be drawn");
       }
     } else {
       CoreTrace("the X server has no GLX: nothing will be drawn");
