@@ -8,6 +8,7 @@
 namespace {
 
 Backend* s_backend = nullptr;
+bool s_mayFallBack = false;  // to X11, where Wayland turns out to have no display
 
 }  // namespace
 
@@ -27,11 +28,22 @@ WindowSystem ChooseWindowSystem(const std::vector<std::string>& args, const char
 
 void UseWindowSystem(WindowSystem system) {
   s_backend = system == WindowSystem::Wayland ? TheWaylandBackend() : TheX11Backend();
+  s_mayFallBack = system == WindowSystem::Wayland;
 }
 
 Backend* CoreBackend() {
   if (!s_backend)
     UseWindowSystem(
         ChooseWindowSystem({}, getenv("XSCREENSAVER_WINDOW"), getenv("WAYLAND_DISPLAY")));
+  // A $WAYLAND_DISPLAY left behind by a session that is gone (no compositor
+  // answers) must not keep the program off a working X server.
+  if (s_mayFallBack) {
+    s_mayFallBack = false;
+    const char* x11 = getenv("DISPLAY");
+    if (!s_backend->Connect() && x11 && *x11) {
+      CoreTrace("no Wayland display: running on the X display \"%s\"", x11);
+      s_backend = TheX11Backend();
+    }
+  }
   return s_backend;
 }

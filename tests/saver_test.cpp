@@ -180,6 +180,23 @@ TEST(Saver, DrawsTheClockOnA16BitDisplay) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
+// A $WAYLAND_DISPLAY that names no compositor (its session is gone) beside
+// a working X server in $DISPLAY: the saver runs on the X server.
+TEST(Saver, StaleWaylandDisplayFallsBackToX11) {
+  Xvfb x(kWidth, kHeight);
+  TempDir run;
+  std::vector<std::string> env = SaverEnv(x, "2026-12-15 21:43:50", false);
+  env.push_back("XDG_RUNTIME_DIR=" + run.Path());
+  env.push_back("WAYLAND_DISPLAY=wayland-gone");
+  Process saver(Args({"/s"}), env);
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u) << "no clock on the X server";
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
+  PressKey(x.Dpy(), "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   Xvfb x(kWidth, kHeight);
   WindowManager wm(x);
