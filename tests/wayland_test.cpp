@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "drawwnd.h"
 #include "harness.h"
 
 using namespace harness;
@@ -293,6 +294,33 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"Motion", Input::Motion},
                       InputCase{"MotionOverSecondOutput", Input::MotionOverSecondOutput}),
     [](const ::testing::TestParamInfo<InputCase>& p) { return p.param.name; });
+
+// On an output of scale 2 the saver draws in the output's own pixels, as
+// the DPI-aware Windows program does: the clock at the output's full
+// resolution, the banner's glyphs 8 x 13 pixels of the screen, not blocks of
+// 2 x 2 that the compositor scaled up; an output of scale 1 beside it is
+// black all over.
+TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("output HEADLESS-1 scale 2"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 400));  // beside it in the layout, at scale 1
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000))
+      << Describe(sway.Shot("HEADLESS-2"));
+  Image img = sway.Shot("HEADLESS-1");
+  BannerStart start = StartOfBanner(800, 600);
+  for (int i = 0; kBannerText[i]; ++i) {
+    bool inside;
+    EXPECT_EQ(BannerCellMismatches(img, start, kBannerText, i, BannerFont, &inside), 0)
+        << "character " << i;
+    EXPECT_TRUE(inside) << "character " << i;
+  }
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
 
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {

@@ -23,13 +23,17 @@ struct DisplayState {
 };
 DisplayState s;
 
-// Where the output is in the layout: as xdg-output says, else from its mode
-// and scale.
+// The output as a monitor, in pixels as Windows gives them to a DPI-aware
+// program: its size in the layout (as xdg-output says, else from its mode)
+// times its scale, at its place in the layout times the largest scale, so
+// that outputs of smaller scales beside it never overlap it.
 RECT OutputRect(const WlOutput* o) {
+  int largest = 1;
+  for (const WlOutput* other : s.globals.outputs) largest = std::max(largest, other->scale);
   int scale = std::max(1, o->scale);
-  int width = o->logical ? o->width : o->modeWidth / scale;
-  int height = o->logical ? o->height : o->modeHeight / scale;
-  return RECT{o->x, o->y, o->x + width, o->y + height};
+  int width = o->logical ? o->width * scale : o->modeWidth;
+  int height = o->logical ? o->height * scale : o->modeHeight;
+  return RECT{o->x * largest, o->y * largest, o->x * largest + width, o->y * largest + height};
 }
 
 void FindMonitors() {

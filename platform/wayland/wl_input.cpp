@@ -83,8 +83,11 @@ const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKey
 // As on Windows: the window under the pointer may set the cursor, then
 // hears where the pointer is.
 void PointerAt(wl_fixed_t x, wl_fixed_t y) {
-  s.x = wl_fixed_to_int(x);
-  s.y = wl_fixed_to_int(y);
+  // In the window's pixels, as its buffers have them.
+  WlWindow* win = WlFindWindow(s.pointerFocus);
+  int scale = win ? win->scale : 1;
+  s.x = (int)(wl_fixed_to_double(x) * scale);
+  s.y = (int)(wl_fixed_to_double(y) * scale);
   CoreSetCursorWindow(s.pointerFocus);
   CoreSend(s.pointerFocus, WM_SETCURSOR, (WPARAM)s.pointerFocus,
            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));

@@ -88,6 +88,7 @@ struct WlWindow : CoreWindow {
   xdg_toplevel* toplevel = nullptr;
   int offeredWidth = 0, offeredHeight = 0;  // the toplevel's last configure
   WlOutput* output = nullptr;               // the output the role was made for
+  int scale = 1;                            // of its buffers: pixels a layout unit
   bool configured = false;                  // the role's first configure acked: buffers may come
   bool askKeyboard = false;                 // a toplevel to ask the keyboard for once it shows
   bool closed = false;                      // the compositor took the role away

@@ -55,11 +55,23 @@ void WlAskKeyboard(HWND hWnd, WlWindow* win) {
 
 namespace {
 
-// Tells the window what the compositor made of it: its size, then a paint.
+// Draws in the output's own pixels, as a DPI-aware Windows program does:
+// buffers of the output's scale (an integer; on a fractional one the
+// compositor scales down from the next integer).
+void FollowScale(WlWindow* win) {
+  int scale = win->output ? std::max(1, win->output->scale) : 1;
+  if (scale == win->scale) return;
+  win->scale = scale;
+  wl_surface_set_buffer_scale(win->surface, scale);
+}
+
+// Tells the window what the compositor made of it (its size in the
+// layout's units, which the window has in pixels), then a paint.
 void Configured(HWND hWnd, WlWindow* win, int width, int height) {
   win->configured = true;
-  width = std::max(1, width);
-  height = std::max(1, height);
+  FollowScale(win);
+  width = std::max(1, width) * win->scale;
+  height = std::max(1, height) * win->scale;
   if (win->eglWindow) {
     wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
   } else {
@@ -114,8 +126,8 @@ void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   WlWindow* win = Find(data);
   if (!win) return;
   // A size of 0 leaves it to the window.
-  Configured((HWND)data, win, win->offeredWidth > 0 ? win->offeredWidth : win->width,
-             win->offeredHeight > 0 ? win->offeredHeight : win->height);
+  Configured((HWND)data, win, win->offeredWidth > 0 ? win->offeredWidth : win->width / win->scale,
+             win->offeredHeight > 0 ? win->offeredHeight : win->height / win->scale);
 }
 const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
@@ -128,6 +140,7 @@ void MakeRole(HWND hWnd, WlWindow* win) {
   win->output = WlOutputAt(win->x, win->y);
   win->closed = false;
   win->configured = false;
+  FollowScale(win);
   wl_output* output = win->output ? win->output->output : nullptr;
   if (g.layerShell) {
     win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, win->surface, output,
@@ -171,6 +184,7 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   win->black = nullptr;
   win->surface = going ? nullptr : wl_compositor_create_surface(Wl().compositor);
   win->output = nullptr;
+  win->scale = 1;  // a new surface's
 }
 
 }  // namespace
