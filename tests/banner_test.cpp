@@ -67,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BannerLineTest,
                                            // the top row falls above the edge.
                                            LineCase{400, 291, {66, 12}, 33},
                                            LineCase{400, 290, {66, 11}, 0},
-                                           // Narrow: the view widens for the clock, and the
-                                           // line starts near the left edge.
-                                           LineCase{500, 600, {35, 85}, 46}));
+                                           // Narrow: the view widens for the clock and its
+                                           // margins, and the line starts near the left edge.
+                                           LineCase{500, 600, {55, 105}, 44}));
 
 TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
   for (int height : {290, 291}) {

@@ -141,7 +141,7 @@ TEST(FaceTest, PortraitPreviewShowsAllSixDigits) {
   EXPECT_EQ(DecodeFace(Capture(dpy, kids[0])).digits, "041542");
 }
 
-TEST(FaceTest, NarrowWindowHoldsTheWholeClockEdgeToEdgeAndCentred) {
+TEST(FaceTest, NarrowWindowHoldsTheWholeClockClearOfTheEdgesAndCentred) {
   Xvfb x(600, 600);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, "2026-12-15 08:18:08"));
   Window w = WaitForSaverWindow(x.Dpy(), 0, 0, 5000);
@@ -149,8 +149,9 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockEdgeToEdgeAndCentred) {
   Image img = Capture(x.Dpy(), w);
   EXPECT_EQ(DecodeFace(img).digits, "081808");
 
-  // Widened just enough: the outer digits' bars reach both side edges (or
-  // within a pixel or two of them).
+  // Widened just enough to leave a margin: the outer digits' bars stand a
+  // twenty-second of the width (35.5 of 781 units) clear of each side edge,
+  // within a pixel or two.
   int first = img.width, last = -1;
   for (int y = 0; y < img.height; ++y)
     for (int xx = 0; xx < img.width; ++xx)
@@ -158,8 +159,9 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockEdgeToEdgeAndCentred) {
         first = std::min(first, xx);
         last = std::max(last, xx);
       }
-  EXPECT_LE(first, 2);
-  EXPECT_GE(last, img.width - 3);
+  double margin = img.width * 35.5 / 781.0;
+  EXPECT_NEAR(first, margin, 2.0);
+  EXPECT_NEAR(img.width - 1 - last, margin, 2.0);
 
   // The separators stand where a clock centred on the window puts them:
   // 135 and 130 model units left and right of its centre.
@@ -184,7 +186,7 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockEdgeToEdgeAndCentred) {
   ModelToWindow(485, 0, -800, img.width, img.height, &x485, &unused);
   EXPECT_NEAR(left.first, x220, 1.0);
   EXPECT_NEAR(right.second + 1, x485, 1.0);
-  EXPECT_NEAR((left.first + right.second + 1) / 2.0, img.width / 2.0 - 2.5 * img.width / 710.0,
+  EXPECT_NEAR((left.first + right.second + 1) / 2.0, img.width / 2.0 - 2.5 * img.width / 781.0,
               1.5);
 }
 
