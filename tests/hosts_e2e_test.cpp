@@ -265,7 +265,8 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
        {std::pair{"/usr/bin/mate-screensaver", "mate-screensaver"},
         std::pair{"/usr/bin/mate-screensaver-command", "mate-screensaver"},
         std::pair{"/usr/bin/gsettings", "libglib2.0-bin"},
-        std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"}, std::pair{"/usr/bin/unshare", "util-linux"}})
+        std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"},
+        std::pair{"/usr/bin/unshare", "util-linux"}})
     ASSERT_EQ(Missing(program, package), "");
   HostHome home;
   std::string apps = home.Path() + "/share/applications/screensavers";
