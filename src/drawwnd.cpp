@@ -294,11 +294,12 @@ void CDrawWnd::SetView(int cx, int cy) {
   // than an infinite aspect.
   double dAspect = m_nHeight > 0 ? (double)m_nWidth / m_nHeight : 1.0;
   // 45 degrees, unless the window is too narrow for the clock's 710 units
-  // at its depth of 800 with a margin of a tenth of its half-width on each
-  // side (a square or portrait window): then the view widens just enough to
-  // hold them, so that no digit touches the edge.
+  // at its depth of 800 with a margin of 12 % of its half-width on each side
+  // (a square or portrait window, narrower than 6:5): then the view widens
+  // just enough to hold them, so that the digits keep over 5 % of the width
+  // clear on each side.
   const double dDegrees = 180.0 / 3.14159265358979323846;
-  const double dHalfWidth = 355.0 * 1.1;
+  const double dHalfWidth = 355.0 * 1.12;
   double dFovY = 45.0;
   double dNeeded = 2.0 * std::atan(dHalfWidth / (800.0 * dAspect)) * dDegrees;
   if (dNeeded > dFovY) dFovY = dNeeded;

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BannerLineTest,
                                            LineCase{400, 290, {66, 11}, 0},
                                            // Narrow: the view widens for the clock and its
                                            // margins, and the line starts near the left edge.
-                                           LineCase{500, 600, {55, 105}, 44}));
+                                           LineCase{500, 600, {58, 108}, 44}));
 
 TEST(Banner, TopRowOfTallGlyphsIsDrawnOnlyFrom291PixelsHigh) {
   for (int height : {290, 291}) {

@@ -149,9 +149,9 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockClearOfTheEdgesAndCentred) {
   Image img = Capture(x.Dpy(), w);
   EXPECT_EQ(DecodeFace(img).digits, "081808");
 
-  // Widened just enough to leave a margin: the outer digits' bars stand a
-  // twenty-second of the width (35.5 of 781 units) clear of each side edge,
-  // within a pixel or two.
+  // Widened just enough to leave a margin: the outer digits' bars stand over
+  // 5 % of the width (42.6 of 795.2 units) clear of each side edge, within a
+  // pixel or two.
   int first = img.width, last = -1;
   for (int y = 0; y < img.height; ++y)
     for (int xx = 0; xx < img.width; ++xx)
@@ -159,7 +159,8 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockClearOfTheEdgesAndCentred) {
         first = std::min(first, xx);
         last = std::max(last, xx);
       }
-  double margin = img.width * 35.5 / 781.0;
+  double margin = img.width * 42.6 / 795.2;
+  EXPECT_GE(first, img.width * 0.05);
   EXPECT_NEAR(first, margin, 2.0);
   EXPECT_NEAR(img.width - 1 - last, margin, 2.0);
 
@@ -186,7 +187,7 @@ TEST(FaceTest, NarrowWindowHoldsTheWholeClockClearOfTheEdgesAndCentred) {
   ModelToWindow(485, 0, -800, img.width, img.height, &x485, &unused);
   EXPECT_NEAR(left.first, x220, 1.0);
   EXPECT_NEAR(right.second + 1, x485, 1.0);
-  EXPECT_NEAR((left.first + right.second + 1) / 2.0, img.width / 2.0 - 2.5 * img.width / 781.0,
+  EXPECT_NEAR((left.first + right.second + 1) / 2.0, img.width / 2.0 - 2.5 * img.width / 795.2,
               1.5);
 }
 

@@ -590,9 +590,9 @@ void MovePointer(Display* dpy, int x, int y) {
 
 double ViewScale(int width, int height) {
   double aspect = (double)width / height;
-  // The clock's half-width of 355 units, and a margin of a tenth of it,
-  // must fit at its depth of 800.
-  return std::min(1.0 / std::tan(22.5 * M_PI / 180.0), 800.0 * aspect / (355.0 * 1.1));
+  // The clock's half-width of 355 units, and a margin of 12 % of it, must
+  // fit at its depth of 800.
+  return std::min(1.0 / std::tan(22.5 * M_PI / 180.0), 800.0 * aspect / (355.0 * 1.12));
 }
 
 void ModelToWindow(double mx, double my, double mz, int width, int height, double* px,

@@ -236,7 +236,7 @@ void MovePointer(Display* dpy, int x, int y);
 
 // The view's scale, the cotangent of half its vertical angle: that of 45
 // degrees, or where the window is too narrow for the clock (710 units wide
-// at depth 800, and a margin of 35.5 units on each side), the least that
+// at depth 800, and a margin of 42.6 units on each side), the least that
 // holds it.
 double ViewScale(int width, int height);
 

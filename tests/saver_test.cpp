@@ -177,7 +177,9 @@ TEST(Saver, DrawsTheClockOnA16BitDisplay) {
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
   PressKey(x.Dpy(), "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
+  // The trace says what was chosen, and nothing else.
+  EXPECT_EQ(saver.Stderr(),
+            "vesmor: no GLX visual with 8 bits a colour: drawing in the closest (depth 16)\n");
 }
 
 // A $WAYLAND_DISPLAY that names no compositor (its session is gone) beside

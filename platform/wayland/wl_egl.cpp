@@ -57,6 +57,7 @@ EGLConfig EightBitConfig(const EGLint* attribs, EGLint count) {
     eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_BLUE_SIZE, &blue);
     if (red == 8 && green == 8 && blue == 8) return configs[(size_t)i];
   }
+  CoreTrace("no EGL config with exactly 8 bits a colour: drawing in the first offered");
   return configs[0];
 }
 

@@ -80,6 +80,9 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
       for (int* attribs : {asked, closest}) {
         GLXCall call;
         if (!vi) vi = glXChooseVisual(dpy, screen, attribs);
+        if (vi && attribs == closest)
+          CoreTrace("no GLX visual with 8 bits a colour: drawing in the closest (depth %d)",
+                    vi->depth);
       }
       if (vi) {
         chosen = *vi;
