@@ -78,8 +78,9 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
                        None};
       XVisualInfo* vi = nullptr;
       for (int* attribs : {asked, closest}) {
+        if (vi) break;
         GLXCall call;
-        if (!vi) vi = glXChooseVisual(dpy, screen, attribs);
+        vi = glXChooseVisual(dpy, screen, attribs);
         if (vi && attribs == closest)
           CoreTrace("no GLX visual with 8 bits a colour: drawing in the closest (depth %d)",
                     vi->depth);
