@@ -405,9 +405,10 @@ long ResidentKb(pid_t pid) {
 // is within a few MB of its largest over the first five (a move's surface
 // has colour and depth buffers of about 2 MB each).
 TEST(Wayland, ClockMovesCostNoMemory) {
-  if (getenv("ASAN_OPTIONS"))
-    GTEST_SKIP() << "under AddressSanitizer the resident size is its allocator's; the release "
-                    "build measures the program's";
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "under AddressSanitizer the resident size is its allocator's; the release "
+                  "build measures the program's";
+#endif
   const int kMoves = 20;
   Sway sway(800, 600);
   for (int i = 2; i <= kMoves + 1; ++i)

@@ -176,27 +176,32 @@ void OnSynced(void* data, wl_callback* callback, uint32_t) {
 }
 const wl_callback_listener kSyncListener = {OnSynced};
 
+// Reads what the compositor sends within the time (0: only what has
+// arrived) and dispatches it: false when nothing came.
+bool ReadWithin(int timeoutMs) {
+  wl_display* display = s.globals.display;
+  while (wl_display_prepare_read(display) != 0) Dispatch();
+  if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(display);
+    WlConnectionLost();
+  }
+  struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) {
+    wl_display_cancel_read(display);
+    return false;
+  }
+  if (wl_display_read_events(display) < 0) WlConnectionLost();
+  Dispatch();
+  return true;
+}
+
 // A round trip that gives up at the deadline: false when the compositor
 // did not answer by then; a broken connection is lost.
-bool RoundtripBy(wl_display* display, int64_t deadline) {
+bool RoundtripBy(int64_t deadline) {
   bool synced = false;
-  wl_callback* callback = wl_display_sync(display);
+  wl_callback* callback = wl_display_sync(s.globals.display);
   wl_callback_add_listener(callback, &kSyncListener, &synced);
-  bool silent = false;
-  while (!synced && !silent) {
-    while (wl_display_prepare_read(display) != 0) Dispatch();
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      WlConnectionLost();
-    }
-    struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
-    if (poll(&pfd, 1, (int)std::max<int64_t>(0, deadline - CoreNowMs())) > 0) {
-      if (wl_display_read_events(display) < 0) WlConnectionLost();
-      Dispatch();
-    } else {
-      wl_display_cancel_read(display);
-      silent = true;
-    }
+  while (!synced && ReadWithin((int)std::max<int64_t>(0, deadline - CoreNowMs()))) {
   }
   if (!synced) wl_callback_destroy(callback);
   return synced;
@@ -270,7 +275,7 @@ bool WaylandBackend::Connect() {
     // The globals, then what the outputs and the seat say of themselves;
     // a compositor that does not answer in time is as good as none.
     int64_t deadline = CoreNowMs() + kCoreConnectDeadlineMs;
-    if (!RoundtripBy(display, deadline) || !RoundtripBy(display, deadline)) {
+    if (!RoundtripBy(deadline) || !RoundtripBy(deadline)) {
       CoreTrace("the Wayland display did not answer within %d ms", kCoreConnectDeadlineMs);
       Disconnect();
       return false;
@@ -293,17 +298,7 @@ void WaylandBackend::ReadEvents(bool sync) {
     if (wl_display_roundtrip(display) < 0) WlConnectionLost();
   } else {
     // Only what has arrived: the wait sleeps on the connection itself.
-    while (wl_display_prepare_read(display) != 0) Dispatch();
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      WlConnectionLost();
-    }
-    struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
-    if (poll(&pfd, 1, 0) > 0) {
-      if (wl_display_read_events(display) < 0) WlConnectionLost();
-    } else {
-      wl_display_cancel_read(display);
-    }
+    ReadWithin(0);
   }
   Dispatch();
   Settle();
