@@ -1,7 +1,9 @@
 // The process entry on Linux: chooses the window system, takes the X11 saver
 // hosts' command lines in the Windows form, keeps the arguments where the
 // Windows runtime would, takes the hosts' reset signal, then starts WinMain
-// like a Windows program.
+// like a Windows program. A window system that dies while the program writes
+// to it is a lost connection (code 1), as a read finds it, not a SIGPIPE.
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     if (i > 1) cmdLine += ' ';
     cmdLine += args[i];
   }
+  signal(SIGPIPE, SIG_IGN);
   CoreCatchResetSignal();
   static char instance;
   return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);

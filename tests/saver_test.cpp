@@ -7,9 +7,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <thread>
 
 #include "harness.h"
@@ -413,6 +417,77 @@ TEST_P(FailureTest, SilentServerEndsAtTheDeadline) {
   close(listener);
   if (trace)
     EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
+  else
+    EXPECT_EQ(saver.Stderr(), "");
+}
+
+// The setup reply of an X server with one 800 x 600 TrueColor screen, in
+// the client's byte order (little-endian here).
+std::vector<uint8_t> SetupReply() {
+  std::vector<uint8_t> r;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) r.push_back((uint8_t)(v >> (8 * i)));
+  };
+  put(1, 1), put(0, 1), put(11, 2), put(0, 2), put(29, 2);   // success, 11.0, 29 words
+  put(1, 4), put(0x200000, 4), put(0x1fffff, 4), put(0, 4);  // release, ids, motion
+  put(4, 2), put(65535, 2), put(1, 1), put(1, 1);            // vendor, request, counts
+  put(0, 1), put(0, 1), put(32, 1), put(32, 1), put(8, 1), put(255, 1), put(0, 4);
+  for (char c : std::string("fake")) r.push_back((uint8_t)c);
+  put(24, 1), put(32, 1), put(32, 1), put(0, 5);                        // pixmap format
+  put(0x100, 4), put(0x20, 4), put(0xffffff, 4), put(0, 4), put(0, 4);  // screen
+  put(800, 2), put(600, 2), put(200, 2), put(150, 2), put(1, 2), put(1, 2);
+  put(0x21, 4), put(0, 1), put(0, 1), put(24, 1), put(1, 1);
+  put(24, 1), put(0, 1), put(1, 2), put(0, 4);  // one depth, one visual
+  put(0x21, 4), put(4, 1), put(8, 1), put(256, 2), put(0xff0000, 4), put(0xff00, 4);
+  put(0xff, 4), put(0, 4);
+  return r;
+}
+
+// A server that dies while the program writes to it (here one that answers
+// the connection and stops reading): the program ends as on a lost
+// connection, never killed by a signal.
+TEST_P(FailureTest, ServerGoneWhileWritingEndsWithCode1) {
+  bool trace = GetParam();
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  // Display :N's abstract socket, which the client tries first; it leaves
+  // no file behind.
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  int display = 0;
+  socklen_t length = 0;
+  for (int n = 150; n < 200 && !display; ++n) {
+    std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(name.c_str(), F_OK) == 0) continue;
+    memcpy(addr.sun_path + 1, name.data(), name.size());
+    length = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(listener, (sockaddr*)&addr, length) == 0) display = n;
+  }
+  ASSERT_NE(display, 0) << "no free display number";
+  ASSERT_EQ(listen(listener, 4), 0);
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("DISPLAY=:" + std::to_string(display));
+  if (trace) env.push_back("VESMOR_TRACE=1");
+  Process saver(Args({"/s"}), env);
+  struct pollfd pfd = {listener, POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 5000), 1) << "the program never connected";
+  int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(client, 0);
+  // Stop reading before answering: the program's first request after the
+  // setup meets a peer that takes nothing more.
+  char request[256];
+  pfd = {client, POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 5000), 1);
+  ASSERT_GT(read(client, request, sizeof request), 0);
+  ASSERT_EQ(shutdown(client, SHUT_RD), 0);
+  std::vector<uint8_t> reply = SetupReply();
+  ASSERT_EQ(write(client, reply.data(), reply.size()), (ssize_t)reply.size());
+  std::optional<int> code = saver.Wait(5000);
+  close(client);
+  EXPECT_EQ(code, std::optional<int>(1)) << saver.Stderr();
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("connection was lost"), std::string::npos) << saver.Stderr();
   else
     EXPECT_EQ(saver.Stderr(), "");
 }
