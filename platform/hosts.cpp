@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "backends.h"
+#include "hosts.h"
 
 bool IsHostOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;

@@ -1,19 +1,21 @@
-// The process entry on Linux: chooses the window system, takes the X11 saver
-// hosts' command lines in the Windows form, keeps the arguments where the
-// Windows runtime would, takes the hosts' reset signal, then starts WinMain
-// like a Windows program. A window system that dies while the program writes
-// to it is a lost connection (code 1), as a read finds it, not a SIGPIPE.
+// The process entry on Linux: chooses the window system and installs its
+// backend, takes the X11 saver hosts' command lines in the Windows form,
+// keeps the arguments where the Windows runtime would, takes the hosts'
+// reset signal, then starts WinMain like a Windows program. A window system that dies while the
+// program writes to it is a lost connection (code 1), as a read finds it, not a SIGPIPE.
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "backends.h"
+#include "hosts.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> given(argv, argv + argc);
   const char* saverWindow = getenv("XSCREENSAVER_WINDOW");
-  UseWindowSystem(ChooseWindowSystem(given, saverWindow, getenv("WAYLAND_DISPLAY")));
+  InstallBackend(
+      WindowSystemsToTry(given, saverWindow, getenv("WAYLAND_DISPLAY"), getenv("DISPLAY")));
   static std::vector<std::string> args = X11HostArguments(given, saverWindow);
   static std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(&arg[0]);

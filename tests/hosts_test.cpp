@@ -2,7 +2,8 @@
 // the choice of window system they and the environment make.
 #include <gtest/gtest.h>
 
-#include "x11_internal.h"
+#include "backends.h"
+#include "hosts.h"
 
 namespace {
 
@@ -74,44 +75,54 @@ struct SystemCase {
   std::vector<std::string> args;  // after the program's name
   const char* saverWindow;        // $XSCREENSAVER_WINDOW, null when unset
   const char* waylandDisplay;     // $WAYLAND_DISPLAY, null when unset
-  WindowSystem expected;
+  const char* display;            // $DISPLAY, null when unset
+  std::vector<WindowSystem> expected;
 };
 
 std::ostream& operator<<(std::ostream& os, const SystemCase& c) { return os << c.name; }
 
 class WindowSystemTest : public ::testing::TestWithParam<SystemCase> {};
 
-TEST_P(WindowSystemTest, IsChosenByTheHostAndTheEnvironment) {
+TEST_P(WindowSystemTest, AreTriedInTheOrderTheHostAndTheEnvironmentSay) {
   const SystemCase& c = GetParam();
   std::vector<std::string> args = {"vesmor"};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  EXPECT_EQ(ChooseWindowSystem(args, c.saverWindow, c.waylandDisplay), c.expected);
+  EXPECT_EQ(WindowSystemsToTry(args, c.saverWindow, c.waylandDisplay, c.display), c.expected);
 }
 
-const WindowSystem kX11 = WindowSystem::X11, kWayland = WindowSystem::Wayland;
+const std::vector<WindowSystem> kX11 = {WindowSystem::X11}, kWayland = {WindowSystem::Wayland},
+                                kWaylandThenX11 = {WindowSystem::Wayland, WindowSystem::X11};
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, WindowSystemTest,
     ::testing::Values(
-        // A Wayland session: the saver itself is Wayland's.
-        SystemCase{"NoArgument", {}, nullptr, "wayland-1", kWayland},
-        SystemCase{"Saver", {"/s"}, nullptr, "wayland-1", kWayland},
-        SystemCase{"SaverDash", {"-S"}, nullptr, "wayland-1", kWayland},
-        SystemCase{"Configure", {"/c"}, nullptr, "wayland-1", kWayland},
+        // A Wayland session: the saver itself is Wayland's, X11 where
+        // Wayland has no display.
+        SystemCase{"NoArgument", {}, nullptr, "wayland-1", ":0", kWaylandThenX11},
+        SystemCase{"Saver", {"/s"}, nullptr, "wayland-1", ":0", kWaylandThenX11},
+        SystemCase{"SaverDash", {"-S"}, nullptr, "wayland-1", ":0", kWaylandThenX11},
+        SystemCase{"Configure", {"/c"}, nullptr, "wayland-1", ":0", kWaylandThenX11},
+        SystemCase{"NoX11Display", {"/s"}, nullptr, "wayland-1", nullptr, kWayland},
+        SystemCase{"EmptyX11Display", {}, nullptr, "wayland-1", "", kWayland},
         // Any X11 host convention wins over it.
-        SystemCase{"Root", {"--root"}, nullptr, "wayland-1", kX11},
-        SystemCase{"RootSingleDash", {"-root"}, nullptr, "wayland-1", kX11},
-        SystemCase{"WindowId", {"-window-id", "0x10"}, nullptr, "wayland-1", kX11},
-        SystemCase{
-            "WindowIdAfterOptions", {"-fps", "--window-id", "16"}, nullptr, "wayland-1", kX11},
-        SystemCase{"SaverWindowInTheEnvironment", {}, "0x10", "wayland-1", kX11},
-        SystemCase{"Preview", {"/p", "16"}, nullptr, "wayland-1", kX11},
-        SystemCase{"PreviewUpperCase", {"-P", "16"}, nullptr, "wayland-1", kX11},
+        SystemCase{"Root", {"--root"}, nullptr, "wayland-1", ":0", kX11},
+        SystemCase{"RootSingleDash", {"-root"}, nullptr, "wayland-1", ":0", kX11},
+        SystemCase{"WindowId", {"-window-id", "0x10"}, nullptr, "wayland-1", ":0", kX11},
+        SystemCase{"WindowIdAfterOptions",
+                   {"-fps", "--window-id", "16"},
+                   nullptr,
+                   "wayland-1",
+                   ":0",
+                   kX11},
+        SystemCase{"SaverWindowInTheEnvironment", {}, "0x10", "wayland-1", ":0", kX11},
+        SystemCase{"Preview", {"/p", "16"}, nullptr, "wayland-1", ":0", kX11},
+        SystemCase{"PreviewUpperCase", {"-P", "16"}, nullptr, "wayland-1", ":0", kX11},
         // Without a Wayland display: X11, whatever the command line.
-        SystemCase{"OnlyX11", {}, nullptr, nullptr, kX11},
-        SystemCase{"EmptyWaylandDisplay", {"/s"}, nullptr, "", kX11},
+        SystemCase{"OnlyX11", {}, nullptr, nullptr, ":0", kX11},
+        SystemCase{"NoDisplayAtAll", {}, nullptr, nullptr, nullptr, kX11},
+        SystemCase{"EmptyWaylandDisplay", {"/s"}, nullptr, "", ":0", kX11},
         // "p" only counts as the mode, first.
-        SystemCase{"PNotFirst", {"/s", "p"}, nullptr, "wayland-1", kWayland}),
+        SystemCase{"PNotFirst", {"/s", "p"}, nullptr, "wayland-1", ":0", kWaylandThenX11}),
     [](const ::testing::TestParamInfo<SystemCase>& p) { return p.param.name; });
 
 }  // namespace

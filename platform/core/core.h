@@ -1,15 +1,17 @@
 // The window-system-free core of the Win32 subset, and what it asks of a
 // window system's backend. The core keeps the message queue, the timers and
 // the wait between them, window classes and default processing, the system
-// time, strings, the last error and the trace; a backend (one per program,
-// chosen when it is linked: X11 today) keeps the windows and turns its
-// window system's events into messages.
+// time, strings, the last error and the trace, and decides what Windows
+// would do with what a window system reports; a backend (one per process,
+// installed by the process entry) keeps the windows' own state and reports
+// its window system's events through the sinks below.
 #ifndef VESMOR_CORE_H
 #define VESMOR_CORE_H
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- what the core provides ---------------------------------------------
@@ -103,12 +105,27 @@ void CoreEndWindow(HWND hWnd);
 // pending quit: a fresh start for the next in-process test.
 void CoreResetState();
 
+// ---- the sinks: what a backend reports, the core decides Windows' meaning --
+
 // Posts a key press as Windows does, from the key's symbol (X11's and
 // xkbcommon's numbering), its kernel key code and whether Alt is held.
 void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld);
 
-// The window the pointer is over, which SetCursor acts on.
-void CoreSetCursorWindow(HWND hWnd);
+// The pointer is over the window, at (x, y) of its pixels: the window may
+// set the cursor (WM_SETCURSOR), then, where the pointer moved (an entry
+// that the window system reports with no motion of its own is a move too),
+// hears where it is (WM_MOUSEMOVE).
+void CorePointerAt(HWND hWnd, int x, int y, bool moved);
+
+// A pointer button went down over the window at (x, y).
+enum class CoreButton { Left, Middle, Right };
+void CorePostButton(HWND hWnd, CoreButton button, int x, int y);
+
+// The window system gave the window a new size: the window has it, is
+// repainted as Windows repaints (the whole of it where its class asks so
+// for the dimension that changed, CS_HREDRAW or CS_VREDRAW, else where it
+// grew), and hears WM_SIZE. Nothing happens for the size it has.
+void CoreResized(HWND hWnd, int width, int height);
 
 // The displays changed (monitors came, went, moved): every top-level window
 // hears WM_DISPLAYCHANGE, as Windows tells it. Pointer reports still queued
@@ -116,6 +133,11 @@ void CoreSetCursorWindow(HWND hWnd);
 // resting pointer, their coordinates no longer say where it is, and
 // Windows posts nothing for a window that moved under it.
 void CoreDisplayChanged();
+
+// The connection to the window system (named, for the trace) is gone:
+// the program ends with code 1, so that a host can tell. Only what a signal
+// handler may call.
+[[noreturn]] void CoreConnectionLost(const char* windowSystem);
 
 // The monitors in the window system's coordinates, and which one is the
 // primary one (whose corner is (0, 0) of screen coordinates): true when
@@ -127,50 +149,67 @@ RECT CorePrimaryMonitor();
 // ---- what a backend provides to the core ---------------------------------
 
 // One window system. Calls that name a window are made only for windows in
-// the table (foreign ones aside, where said); each failing call sets the
-// last error through CoreFail.
+// the table (foreign ones aside, where said). The core checks the Win32
+// arguments before it calls, and only the core fails a Win32 call
+// (CoreFail): a backend call that can fail returns false (or null) and
+// says why in `why`, a line for the trace.
 class Backend {
  public:
   virtual ~Backend() = default;
+  // Its name, for the trace.
+  virtual const char* Name() = 0;
   // Connects on first use: false when there is no display to connect to.
   virtual bool Connect() = 0;
-  // Reads what the window system has sent, as messages. With sync, first
-  // asks it for everything it has generated so far (one round trip).
-  virtual void ReadEvents(bool sync) = 0;
-  // Sends what the backend has buffered; true when events have arrived that
-  // are read and waiting, so that the wait must not sleep.
-  virtual bool Flush() = 0;
+  // Reads what the window system has sent, and reports it through the
+  // sinks.
+  virtual void ReadEvents() = 0;
+  // Asks the window system for everything it has generated so far and
+  // waits for it (one round trip), for ReadEvents to take.
+  virtual void RoundTrip() = 0;
+  // Sends what the backend has buffered.
+  virtual void Flush() = 0;
+  // Whether events have arrived that are read and waiting, so that the wait
+  // must not sleep.
+  virtual bool EventsWaiting() = 0;
   // The descriptor that becomes readable when the window system sends
   // something, or -1 without one.
   virtual int Fd() = 0;
 
-  // Makes the window (a child inside hWndParent, or a top-level window
-  // owned by it) and adds it to the table at its size: null on failure.
-  virtual HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
-                         int width, int height, HWND hWndParent) = 0;
+  // Makes the window the core's record describes (a child inside
+  // hWndParent, or a top-level window owned by it, at (x, y)): the
+  // backend's own record, a copy of it with the backend's part, goes into
+  // the table under the new window's handle, which it returns; null on
+  // failure. A window in a foreign one may take its size from it.
+  virtual HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
+                         int y, HWND hWndParent, std::string& why) = 0;
   // Lets go of a window that is ending, and of the GL context's hold on it.
   virtual void DropWindow(HWND hWnd) = 0;
-  // Shows the window, with the activation or without.
+  // Shows a window that is not shown yet, with the activation or without.
   virtual void Show(HWND hWnd, bool activate) = 0;
+  // Gives a window that is shown the activation.
+  virtual void Activate(HWND hWnd) = 0;
   // Puts the window at the place (screen coordinates for a top-level
-  // window) and size; the core then sends WM_SIZE.
+  // window) and size; the core then stores the size and sends WM_SIZE.
   virtual void Move(HWND hWnd, int x, int y, int width, int height) = 0;
   // The size of a window that is not ours (a host's): false when it is none.
-  virtual bool ForeignClientRect(HWND hWnd, LPRECT lpRect) = 0;
+  virtual bool ForeignClientRect(HWND hWnd, LPRECT lpRect, std::string& why) = 0;
   // How far the corner of one window (null: the screen) is from another's.
-  virtual bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) = 0;
+  virtual bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) = 0;
   // Shows the cursor (null: none) over the window.
   virtual void SetCursor(HWND hWnd, HCURSOR hCursor) = 0;
 
   // WGL: a context for a window with a pixel format, making it current
-  // (null context: none), showing its frame.
+  // (null context: none), showing its frame; failures are traced by the
+  // backend where it knows more than the core's line says.
   virtual HGLRC CreateContext(HWND hWnd) = 0;
   virtual bool MakeCurrent(HWND hWnd, HGLRC context) = 0;
   virtual bool SwapBuffers(HWND hWnd) = 0;
 };
 
-// The backend the program runs on: the one chosen when it started, else
-// the one its environment asks for.
+// Installs the backend the process runs on (the process entry does, before
+// WinMain). Without one, the core runs on a window system with no display.
+void CoreSetBackend(Backend* backend);
+// The backend installed.
 Backend* CoreBackend();
 
 #endif

@@ -1,5 +1,6 @@
 // The last error, the trace, and the process arguments.
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -53,6 +54,20 @@ void CoreFail(DWORD error, const char* format, ...) {
   va_start(args, format);
   WriteTrace(format, args);
   va_end(args);
+}
+
+void CoreConnectionLost(const char* windowSystem) {
+  if (CoreTracing()) {
+    // write() alone: this may run in a signal handler.
+    const char* parts[] = {"vesmor: the ", windowSystem, " connection was lost\n"};
+    for (const char* part : parts) {
+      size_t length = 0;
+      while (part[length]) ++length;
+      ssize_t n = write(STDERR_FILENO, part, length);
+      (void)n;
+    }
+  }
+  _exit(1);
 }
 
 int64_t CoreNowMs() {

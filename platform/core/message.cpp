@@ -122,7 +122,8 @@ void WaitForEvents(int64_t capMs) {
     int64_t left = std::max<int64_t>(0, t.due - now);
     timeout = timeout < 0 ? left : std::min(timeout, left);
   }
-  if (CoreBackend()->Flush()) return;
+  CoreBackend()->Flush();
+  if (CoreBackend()->EventsWaiting()) return;
   if (s.clockFd < 0) s.clockFd = WatchClock(-1);
   // Unwatched descriptors are negative, which poll() skips.
   struct pollfd pfd[3] = {
@@ -178,7 +179,7 @@ void CoreResetQueue() {
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
   for (;;) {
-    CoreBackend()->ReadEvents(false);
+    CoreBackend()->ReadEvents();
     if (!s.queue.empty()) {
       *lpMsg = s.queue.front();
       s.queue.pop_front();
@@ -197,7 +198,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
       if (settleWait <= 0) {
         // One round trip: whatever the server has for us by now (more
         // exposures, input) comes first.
-        CoreBackend()->ReadEvents(true);
+        CoreBackend()->RoundTrip();
+        CoreBackend()->ReadEvents();
         if (!s.queue.empty() || s.quitPosted) continue;
         HWND hWnd = InvalidWindow(&exposedAt);
         settleWait = hWnd ? exposedAt + kSettleMs - CoreNowMs() : -1;

@@ -1,14 +1,6 @@
-// The paint cycle and device contexts (a window's DC is its handle), the
-// cursor and the one stock brush.
+// The paint cycle and device contexts (a window's DC is its handle), and
+// the one stock brush.
 #include "core.h"
-
-namespace {
-
-HWND s_cursorWindow = nullptr;  // the window WM_SETCURSOR was last sent to
-
-}  // namespace
-
-void CoreSetCursorWindow(HWND hWnd) { s_cursorWindow = hWnd; }
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   CoreWindow* window = CoreFindWindow(hWnd);
@@ -35,11 +27,6 @@ HDC WINAPI GetDC(HWND hWnd) {
 }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC ? 1 : 0; }
-
-HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
-  if (CoreFindWindow(s_cursorWindow)) CoreBackend()->SetCursor(s_cursorWindow, hCursor);
-  return nullptr;
-}
 
 // The one stock object a window class may take for its background.
 HGDIOBJ WINAPI GetStockObject(int i) {

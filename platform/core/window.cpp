@@ -49,6 +49,39 @@ void CoreInvalidate(CoreWindow* window) {
   window->invalidatedAt = window->painted ? CoreNowMs() : 0;
 }
 
+namespace {
+
+// Stores a new size and sends WM_SIZE; with repaint, the window is painted
+// again as Windows would: whole where its class asks for the dimension that
+// changed, else where it grew.
+void Resize(HWND hWnd, CoreWindow* window, int width, int height, bool repaint) {
+  if (width == window->width && height == window->height) return;
+  bool whole = (width != window->width && (window->classStyle & CS_HREDRAW)) ||
+               (height != window->height && (window->classStyle & CS_VREDRAW));
+  bool grew = width > window->width || height > window->height;
+  window->width = width;
+  window->height = height;
+  if (repaint && (whole || grew)) CoreInvalidate(window);
+  CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+}
+
+// Shows a window, or gives one that is shown the activation.
+void Show(HWND hWnd, CoreWindow* window, bool activate) {
+  if (!window->visible) {
+    window->visible = true;
+    CoreBackend()->Show(hWnd, activate);
+  } else if (activate && window->topLevel) {
+    CoreBackend()->Activate(hWnd);
+  }
+  CoreBackend()->Flush();
+}
+
+}  // namespace
+
+void CoreResized(HWND hWnd, int width, int height) {
+  if (CoreWindow* window = CoreFindWindow(hWnd)) Resize(hWnd, window, width, height, true);
+}
+
 bool CoreAnyActive() {
   for (auto& [hWnd, window] : s_windows)
     if (window->active) return true;
@@ -144,8 +177,30 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
              connected ? "no such window class" : "no display");
     return nullptr;
   }
-  HWND hWnd = CoreBackend()->NewWindow(*cls, dwExStyle, dwStyle, X, Y, nWidth, nHeight, hWndParent);
-  if (!hWnd) return nullptr;
+  CoreWindow record;
+  record.proc = cls->lpfnWndProc;
+  record.classStyle = cls->style;
+  record.topLevel = (dwStyle & WS_CHILD) == 0;
+  record.topmost = record.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
+  record.width = std::max(1, nWidth);
+  record.height = std::max(1, nHeight);
+  if (record.topLevel) {
+    if (hWndParent && !CoreFindWindow(hWndParent)) {
+      CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the owner %p is not a window of ours",
+               (void*)hWndParent);
+      return nullptr;
+    }
+    record.owner = hWndParent;
+  } else if (!hWndParent) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: a child window needs a parent");
+    return nullptr;
+  }
+  std::string why;
+  HWND hWnd = CoreBackend()->NewWindow(record, *cls, dwExStyle, X, Y, hWndParent, why);
+  if (!hWnd) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: %s", why.c_str());
+    return nullptr;
+  }
   CoreWindow* window = CoreFindWindow(hWnd);
   CREATESTRUCTA cs = {};
   cs.lpCreateParams = lpParam;
@@ -170,8 +225,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   // Created visible, it is shown as ShowWindow(SW_SHOW) would: activated,
   // whatever its extended style (WS_EX_NOACTIVATE only keeps clicks from
   // activating a window, and clicks never do here).
-  if (dwStyle & WS_VISIBLE) CoreBackend()->Show(hWnd, true);
-  CoreBackend()->Flush();
+  if (dwStyle & WS_VISIBLE)
+    Show(hWnd, window, true);
+  else
+    CoreBackend()->Flush();
   return hWnd;
 }
 
@@ -182,10 +239,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     return FALSE;
   }
   BOOL wasVisible = window->visible;
-  if (nCmdShow == SW_SHOW || nCmdShow == SW_SHOWNOACTIVATE) {
-    CoreBackend()->Show(hWnd, nCmdShow == SW_SHOW);
-    CoreBackend()->Flush();
-  }
+  if (nCmdShow == SW_SHOW || nCmdShow == SW_SHOWNOACTIVATE) Show(hWnd, window, nCmdShow == SW_SHOW);
   return wasVisible;
 }
 
@@ -200,12 +254,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   int width = std::max(1, nWidth), height = std::max(1, nHeight);
   CoreBackend()->Move(hWnd, X, Y, width, height);
   CoreBackend()->Flush();
-  if (width != window->width || height != window->height) {
-    window->width = width;
-    window->height = height;
-    if (bRepaint) CoreInvalidate(window);
-    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  }
+  Resize(hWnd, window, width, height, bRepaint);
   return TRUE;
 }
 
@@ -229,7 +278,10 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     *lpRect = RECT{0, 0, window->width, window->height};
     return TRUE;
   }
-  return CoreBackend()->ForeignClientRect(hWnd, lpRect);
+  std::string why;
+  if (CoreBackend()->ForeignClientRect(hWnd, lpRect, why)) return TRUE;
+  CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %s", why.c_str());
+  return FALSE;
 }
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
@@ -240,7 +292,11 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
     return 0;
   }
   POINT offset = {};
-  if (!CoreBackend()->Offset(hWndFrom, hWndTo, &offset)) return 0;
+  std::string why;
+  if (!CoreBackend()->Offset(hWndFrom, hWndTo, &offset, why)) {
+    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: %s", why.c_str());
+    return 0;
+  }
   for (UINT i = 0; i < cPoints; ++i) {
     lpPoints[i].x += offset.x;
     lpPoints[i].y += offset.y;

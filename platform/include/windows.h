@@ -16,13 +16,15 @@
 //                rectangle (GetClientRect) and points from one window to
 //                another (MapWindowPoints);
 //   paint        the paint cycle (BeginPaint, EndPaint), client-area device
-//                contexts (GetDC, ReleaseDC), the cursor (SetCursor) and the
-//                black stock brush (GetStockObject);
+//                contexts (GetDC, ReleaseDC) and the black stock brush
+//                (GetStockObject);
 //   monitor      the monitors (EnumDisplayMonitors, GetMonitorInfoA) and
 //                screen metrics, as the backend finds them;
 //   wgl          ChoosePixelFormat, SetPixelFormat, wglCreateContext,
 //                wglMakeCurrent and SwapBuffers;
-//   keys         key presses as WM_KEYDOWN/WM_SYSKEYDOWN;
+//   input        key presses as WM_KEYDOWN/WM_SYSKEYDOWN, pointer motion
+//                with WM_SETCURSOR before it, buttons, and the cursor
+//                (SetCursor);
 //   system       the system time (GetSystemTimeAsFileTime, its precise
 //                form and GetSystemTimeAdjustment), its conversion to
 //                calendar fields (FileTimeToSystemTime) and to local time
@@ -35,7 +37,8 @@
 // (platform/wayland), over libwayland-client and EGL: top-level windows
 // only, each covering the output its corner is on (an overlay layer
 // surface, else a fullscreen toplevel); and (platform/) the process entry,
-// which chooses the window system and starts WinMain.
+// which installs the backend of the first window system that connects and
+// starts WinMain.
 //
 // Leaves out: everything else. Messages are delivered only for what the
 // clock reacts to. As on Windows, a top-level window created visible or
@@ -45,7 +48,9 @@
 // chosen at creation), no GDI drawing (a class background can be the black
 // stock brush, and nothing else), no menus, no Unicode entry points,
 // no window properties and no update regions: an exposed window is
-// repainted whole.
+// repainted whole, and a window given a new size is repainted whole where
+// its class has CS_HREDRAW (width) or CS_VREDRAW (height), else where it
+// grew.
 // Failures: a call that fails returns what Windows' does then (FALSE, 0 or
 // null), sets the last error (GetLastError) and, with VESMOR_TRACE=1 in the
 // environment, says on standard error which call failed and why. The codes:
@@ -60,8 +65,8 @@
 // it. A lost connection to the X server or the Wayland compositor ends the
 // program with exit code 1. On Wayland, a child window fails with
 // ERROR_INVALID_WINDOW_HANDLE: no window of another program is lent there.
-#ifndef VESMOR_X11_WINDOWS_H
-#define VESMOR_X11_WINDOWS_H
+#ifndef VESMOR_WINDOWS_H
+#define VESMOR_WINDOWS_H
 
 #include <cstddef>
 #include <cstdint>

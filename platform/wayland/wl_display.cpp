@@ -158,7 +158,7 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 void Dispatch() {
-  if (wl_display_dispatch_pending(s.globals.display) < 0) WlConnectionLost();
+  if (wl_display_dispatch_pending(s.globals.display) < 0) CoreConnectionLost("Wayland");
 }
 
 // libwayland's own messages belong to the trace: the program is otherwise
@@ -183,14 +183,14 @@ bool ReadWithin(int timeoutMs) {
   while (wl_display_prepare_read(display) != 0) Dispatch();
   if (wl_display_flush(display) < 0 && errno != EAGAIN) {
     wl_display_cancel_read(display);
-    WlConnectionLost();
+    CoreConnectionLost("Wayland");
   }
   struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
   if (poll(&pfd, 1, timeoutMs) <= 0) {
     wl_display_cancel_read(display);
     return false;
   }
-  if (wl_display_read_events(display) < 0) WlConnectionLost();
+  if (wl_display_read_events(display) < 0) CoreConnectionLost("Wayland");
   Dispatch();
   return true;
 }
@@ -242,11 +242,6 @@ void Settle() {
 
 WlGlobals& Wl() { return s.globals; }
 
-void WlConnectionLost() {
-  CoreTrace("the Wayland connection was lost");
-  _exit(1);
-}
-
 WlOutput* WlOutputAt(int x, int y) {
   if (s.globals.outputs.empty()) return nullptr;
   RECT primary = CorePrimaryMonitor();
@@ -291,27 +286,31 @@ bool WaylandBackend::Connect() {
   return s.globals.display != nullptr;
 }
 
-void WaylandBackend::ReadEvents(bool sync) {
-  wl_display* display = s.globals.display;
-  if (!display) return;
-  if (sync) {
-    if (wl_display_roundtrip(display) < 0) WlConnectionLost();
-  } else {
-    // Only what has arrived: the wait sleeps on the connection itself.
-    ReadWithin(0);
-  }
+void WaylandBackend::ReadEvents() {
+  if (!s.globals.display) return;
+  // Only what has arrived: the wait sleeps on the connection itself.
+  ReadWithin(0);
   Dispatch();
   Settle();
 }
 
-bool WaylandBackend::Flush() {
+void WaylandBackend::RoundTrip() {
+  wl_display* display = s.globals.display;
+  if (display && wl_display_roundtrip(display) < 0) CoreConnectionLost("Wayland");
+}
+
+void WaylandBackend::Flush() {
+  wl_display* display = s.globals.display;
+  if (display && wl_display_flush(display) < 0 && errno != EAGAIN) CoreConnectionLost("Wayland");
+}
+
+bool WaylandBackend::EventsWaiting() {
   wl_display* display = s.globals.display;
   if (!display) return false;
   // Events already read (EGL reads the connection too) must not wait for
   // more to arrive.
   if (wl_display_prepare_read(display) != 0) return true;
   wl_display_cancel_read(display);
-  if (wl_display_flush(display) < 0 && errno != EAGAIN) WlConnectionLost();
   return false;
 }
 

@@ -80,19 +80,14 @@ const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKey
 
 // ---- pointer
 
-// As on Windows: the window under the pointer may set the cursor, then
-// hears where the pointer is.
+// Where the pointer is, in the window's pixels as its buffers have them.
 void PointerAt(wl_fixed_t x, wl_fixed_t y) {
-  // In the window's pixels, as its buffers have them.
   WlWindow* win = WlFindWindow(s.pointerFocus);
   int scale = win ? win->scale : 1;
   s.x = (int)(wl_fixed_to_double(x) * scale);
   s.y = (int)(wl_fixed_to_double(y) * scale);
-  CoreSetCursorWindow(s.pointerFocus);
-  CoreSend(s.pointerFocus, WM_SETCURSOR, (WPARAM)s.pointerFocus,
-           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  if (CoreFindWindow(s.pointerFocus))
-    CorePost(s.pointerFocus, WM_MOUSEMOVE, 0, MAKELPARAM(s.x, s.y));
+  // An entry carries the pointer's place and no motion follows it.
+  CorePointerAt(s.pointerFocus, s.x, s.y, true);
 }
 
 void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
@@ -115,11 +110,9 @@ void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
 
 void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   if (state != WL_POINTER_BUTTON_STATE_PRESSED || !s.pointerFocus) return;
-  UINT message = button == BTN_LEFT     ? WM_LBUTTONDOWN
-                 : button == BTN_MIDDLE ? WM_MBUTTONDOWN
-                 : button == BTN_RIGHT  ? WM_RBUTTONDOWN
-                                        : 0;
-  if (message) CorePost(s.pointerFocus, message, 0, MAKELPARAM(s.x, s.y));
+  if (button == BTN_LEFT) CorePostButton(s.pointerFocus, CoreButton::Left, s.x, s.y);
+  if (button == BTN_MIDDLE) CorePostButton(s.pointerFocus, CoreButton::Middle, s.x, s.y);
+  if (button == BTN_RIGHT) CorePostButton(s.pointerFocus, CoreButton::Right, s.x, s.y);
 }
 
 void OnAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}

@@ -11,6 +11,7 @@
 #include <wayland-egl.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "backends.h"
@@ -25,21 +26,25 @@
 // The backend: each method is defined in the file that its part is in.
 class WaylandBackend : public Backend {
  public:
-  bool Connect() override;              // wl_display.cpp
-  void ReadEvents(bool sync) override;  // wl_display.cpp
-  bool Flush() override;                // wl_display.cpp
-  int Fd() override;                    // wl_display.cpp
-  HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y, int width,
-                 int height, HWND hWndParent) override;                // wl_window.cpp
-  void DropWindow(HWND hWnd) override;                                 // wl_window.cpp
-  void Show(HWND hWnd, bool activate) override;                        // wl_window.cpp
-  void Move(HWND hWnd, int x, int y, int width, int height) override;  // wl_window.cpp
-  bool ForeignClientRect(HWND hWnd, LPRECT lpRect) override;           // wl_window.cpp
-  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) override;     // wl_window.cpp
-  void SetCursor(HWND hWnd, HCURSOR hCursor) override;                 // wl_input.cpp
-  HGLRC CreateContext(HWND hWnd) override;                             // wl_egl.cpp
-  bool MakeCurrent(HWND hWnd, HGLRC context) override;                 // wl_egl.cpp
-  bool SwapBuffers(HWND hWnd) override;                                // wl_egl.cpp
+  const char* Name() override { return "Wayland"; }
+  bool Connect() override;        // wl_display.cpp
+  void ReadEvents() override;     // wl_display.cpp
+  void RoundTrip() override;      // wl_display.cpp
+  void Flush() override;          // wl_display.cpp
+  bool EventsWaiting() override;  // wl_display.cpp
+  int Fd() override;              // wl_display.cpp
+  HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
+                 HWND hWndParent, std::string& why) override;                   // wl_window.cpp
+  void DropWindow(HWND hWnd) override;                                          // wl_window.cpp
+  void Show(HWND hWnd, bool activate) override;                                 // wl_window.cpp
+  void Activate(HWND hWnd) override;                                            // wl_window.cpp
+  void Move(HWND hWnd, int x, int y, int width, int height) override;           // wl_window.cpp
+  bool ForeignClientRect(HWND hWnd, LPRECT lpRect, std::string& why) override;  // wl_window.cpp
+  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) override;  // ditto
+  void SetCursor(HWND hWnd, HCURSOR hCursor) override;  // wl_input.cpp
+  HGLRC CreateContext(HWND hWnd) override;              // wl_egl.cpp
+  bool MakeCurrent(HWND hWnd, HGLRC context) override;  // wl_egl.cpp
+  bool SwapBuffers(HWND hWnd) override;                 // wl_egl.cpp
 };
 
 // ---- wl_display.cpp: the connection, its globals, the outputs ------------
@@ -67,10 +72,6 @@ struct WlGlobals {
 };
 // The connection and what it offers; display is null when there is none.
 WlGlobals& Wl();
-
-// Ends the program as a lost connection does (exit code 1, so that a host
-// can tell), saying so when tracing.
-[[noreturn]] void WlConnectionLost();
 
 // The output that shows the point of screen coordinates, else the first;
 // null without outputs.

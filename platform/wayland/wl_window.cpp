@@ -66,8 +66,11 @@ void FollowScale(WlWindow* win) {
 }
 
 // Tells the window what the compositor made of it (its size in the
-// layout's units, which the window has in pixels), then a paint.
+// layout's units, which the window has in pixels). The first configure of a
+// role lets the surface show: a paint then, as an exposure, so that what
+// was due meanwhile is drawn.
 void Configured(HWND hWnd, WlWindow* win, int width, int height) {
+  bool first = !win->configured;
   win->configured = true;
   FollowScale(win);
   width = std::max(1, width) * win->scale;
@@ -83,12 +86,8 @@ void Configured(HWND hWnd, WlWindow* win, int width, int height) {
     wl_surface_commit(win->surface);
     WlAskKeyboard(hWnd, win);
   }
-  CoreInvalidate(win);
-  if (width != win->width || height != win->height) {
-    win->width = width;
-    win->height = height;
-    CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  }
+  if (first) CoreInvalidate(win);
+  CoreResized(hWnd, width, height);
 }
 
 // ---- the layer surface's events
@@ -212,26 +211,14 @@ void WlOutputsChanged() {
   }
 }
 
-HWND WaylandBackend::NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
-                               int width, int height, HWND hWndParent) {
-  if (dwStyle & WS_CHILD) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: Wayland lends no window to draw in (%p)",
-             (void*)hWndParent);
-    return nullptr;
-  }
-  if (hWndParent && !WlFindWindow(hWndParent)) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the owner %p is not a window of ours",
-             (void*)hWndParent);
+HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA&, DWORD, int x, int y,
+                               HWND, std::string& why) {
+  if (!record.topLevel) {
+    why = "Wayland lends no window to draw in";
     return nullptr;
   }
   auto* win = new WlWindow;
-  win->proc = cls.lpfnWndProc;
-  win->classStyle = cls.style;
-  win->topLevel = true;
-  win->topmost = (dwExStyle & WS_EX_TOPMOST) != 0;
-  win->owner = hWndParent;
-  win->width = std::max(1, width);
-  win->height = std::max(1, height);
+  static_cast<CoreWindow&>(*win) = record;
   win->x = x;
   win->y = y;
   win->glCapable = WlHasGL();
@@ -250,19 +237,17 @@ void WaylandBackend::DropWindow(HWND hWnd) {
 
 void WaylandBackend::Show(HWND hWnd, bool activate) {
   WlWindow* win = WlFindWindow(hWnd);
-  if (win->visible) {
-    // Already shown: only the activation is left to do.
-    if (activate && !win->activate && win->layer) {
-      win->activate = true;
-      zwlr_layer_surface_v1_set_keyboard_interactivity(
-          win->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-      wl_surface_commit(win->surface);
-    }
-    return;
-  }
-  win->visible = true;
   win->activate = activate;
   MakeRole(hWnd, win);
+}
+
+void WaylandBackend::Activate(HWND hWnd) {
+  WlWindow* win = WlFindWindow(hWnd);
+  if (win->activate || !win->layer) return;
+  win->activate = true;
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      win->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  wl_surface_commit(win->surface);
 }
 
 void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
@@ -282,17 +267,16 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   }
 }
 
-bool WaylandBackend::ForeignClientRect(HWND hWnd, LPRECT) {
-  CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: %p is not a window of ours", (void*)hWnd);
+bool WaylandBackend::ForeignClientRect(HWND, LPRECT, std::string& why) {
+  why = "not a window of ours, and Wayland shows no other";
   return false;
 }
 
-bool WaylandBackend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) {
+bool WaylandBackend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) {
   WlWindow* from = hWndFrom ? WlFindWindow(hWndFrom) : nullptr;
   WlWindow* to = hWndTo ? WlFindWindow(hWndTo) : nullptr;
   if ((hWndFrom && !from) || (hWndTo && !to)) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: %p or %p is not a window of ours",
-             (void*)hWndFrom, (void*)hWndTo);
+    why = "a window that is not ours";
     return false;
   }
   // Every window is top-level: its corner is its place on the screen.

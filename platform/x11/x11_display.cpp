@@ -70,7 +70,7 @@ int OnXError(Display* dpy, XErrorEvent* event) {
 
 // A lost connection leaves nothing to show: end, telling the host by the
 // exit code.
-int OnXIOError(Display*) { X11ConnectionLost(); }
+int OnXIOError(Display*) { CoreConnectionLost("X"); }
 
 // The monitors as RandR 1.5 lists them, the primary one being the one
 // marked so, else the first; where the server knows no monitors, the whole
@@ -128,17 +128,6 @@ Display* X11Display() {
       CoreTrace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
   return s.display;
-}
-
-void X11ConnectionLost() {
-  // Only what a signal handler may call: this also ends a crash inside a
-  // library that read a reply the dead connection never brought.
-  if (CoreTracing()) {
-    static const char kLine[] = "vesmor: the X connection was lost\n";
-    ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    (void)n;
-  }
-  _exit(1);
 }
 
 bool X11ConnectionHungUp() {

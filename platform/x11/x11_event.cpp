@@ -1,22 +1,10 @@
-// X events become the messages Windows would send or post: paint requests,
-// size changes, activation, keys, buttons, pointer motion with the cursor
-// request before it, the end of a window destroyed with its parent, and
-// monitors that changed.
+// X events reported to the core, which makes them the messages Windows
+// would send or post: exposures, sizes, activation, keys, buttons, the
+// pointer, the end of a window destroyed with its parent, and monitors
+// that changed.
 #include "x11_internal.h"
 
 namespace {
-
-// A window losing the focus hears which window of ours takes it, if one did.
-void SetActive(Window w, bool active) {
-  if (active) {
-    CoreSetActive(X11ToHwnd(w), true, nullptr);
-    return;
-  }
-  Window focus = 0;
-  int revert;
-  XGetInputFocus(X11Display(), &focus, &revert);
-  CoreSetActive(X11ToHwnd(w), false, X11ToHwnd(focus));
-}
 
 void TranslateKey(HWND hWnd, XKeyEvent* event) {
   // X keycodes are the kernel's key codes plus 8.
@@ -24,13 +12,36 @@ void TranslateKey(HWND hWnd, XKeyEvent* event) {
               (event->state & Mod1Mask) != 0);
 }
 
+// The focus moves the activation of top-level windows; a grab's, the
+// pointer's or a child's focus changes do not.
+void TranslateFocus(HWND hWnd, X11Window* win, const XFocusChangeEvent& event) {
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyInferior ||
+      event.detail == NotifyPointer)
+    return;
+  if (!win->topLevel) return;
+  if (event.type == FocusIn) {
+    CoreSetActive(hWnd, true, nullptr);
+    return;
+  }
+  // A window losing the focus hears which window of ours takes it, if one did.
+  Window focus = 0;
+  int revert;
+  XGetInputFocus(X11Display(), &focus, &revert);
+  CoreSetActive(hWnd, false, X11ToHwnd(focus));
+}
+
+void TranslateButton(HWND hWnd, const XButtonEvent& event) {
+  static const CoreButton kButtons[] = {CoreButton::Left, CoreButton::Middle, CoreButton::Right};
+  if (event.button >= 1 && event.button <= 3)
+    CorePostButton(hWnd, kButtons[event.button - 1], event.x, event.y);
+}
+
 void Translate(XEvent& event) {
   if (X11DisplayChanged(&event)) {
     CoreDisplayChanged();
     return;
   }
-  Window w = event.xany.window;
-  if (event.type == DestroyNotify) w = event.xdestroywindow.window;
+  Window w = event.type == DestroyNotify ? event.xdestroywindow.window : event.xany.window;
   X11Window* win = X11FindWindow(w);
   if (!win) {
     // A host's window that a child of ours fills.
@@ -44,12 +55,7 @@ void Translate(XEvent& event) {
       CoreInvalidate(win);
       break;
     case ConfigureNotify:
-      if (event.xconfigure.width != win->width || event.xconfigure.height != win->height) {
-        win->width = event.xconfigure.width;
-        win->height = event.xconfigure.height;
-        if (win->classStyle & (CS_HREDRAW | CS_VREDRAW)) CoreInvalidate(win);
-        CoreSend(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(win->width, win->height));
-      }
+      CoreResized(hWnd, event.xconfigure.width, event.xconfigure.height);
       break;
     case MapNotify:
       // A window shown to be activated takes the focus now that it can;
@@ -61,28 +67,20 @@ void Translate(XEvent& event) {
       break;
     case FocusIn:
     case FocusOut:
-      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
-          event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer)
-        break;
-      if (win->topLevel) SetActive(w, event.type == FocusIn);
+      TranslateFocus(hWnd, win, event.xfocus);
       break;
     case KeyPress:
       TranslateKey(hWnd, &event.xkey);
       break;
-    case ButtonPress: {
-      static const UINT kButtons[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
-      if (event.xbutton.button >= 1 && event.xbutton.button <= 3)
-        CorePost(hWnd, kButtons[event.xbutton.button], 0,
-                 MAKELPARAM(event.xbutton.x, event.xbutton.y));
+    case ButtonPress:
+      TranslateButton(hWnd, event.xbutton);
       break;
-    }
     case EnterNotify:
+      // X reports the motion that brought the pointer in on its own.
+      CorePointerAt(hWnd, event.xcrossing.x, event.xcrossing.y, false);
+      break;
     case MotionNotify:
-      // The pointer is over the window: it may set its cursor, as on Windows.
-      CoreSetCursorWindow(hWnd);
-      CoreSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-      if (event.type == MotionNotify && X11FindWindow(w))
-        CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(event.xmotion.x, event.xmotion.y));
+      CorePointerAt(hWnd, event.xmotion.x, event.xmotion.y, true);
       break;
     case DestroyNotify:
       // Gone with its parent: end it as DestroyWindow would.
@@ -96,11 +94,13 @@ void Translate(XEvent& event) {
 
 }  // namespace
 
-bool X11Backend::Flush() {
+void X11Backend::Flush() {
+  if (Display* dpy = X11Display()) XFlush(dpy);
+}
+
+bool X11Backend::EventsWaiting() {
   Display* dpy = X11Display();
-  if (!dpy) return false;
-  XFlush(dpy);
-  return XEventsQueued(dpy, QueuedAlready) > 0;
+  return dpy && XEventsQueued(dpy, QueuedAlready) > 0;
 }
 
 int X11Backend::Fd() {
@@ -108,10 +108,13 @@ int X11Backend::Fd() {
   return dpy ? ConnectionNumber(dpy) : -1;
 }
 
-void X11Backend::ReadEvents(bool sync) {
+void X11Backend::RoundTrip() {
+  if (Display* dpy = X11Display()) XSync(dpy, False);
+}
+
+void X11Backend::ReadEvents() {
   Display* dpy = X11Display();
   if (!dpy) return;
-  if (sync) XSync(dpy, False);
   // Only what has arrived by now: under a flood, reading until none is left
   // would never return to the timers.
   int count = XPending(dpy);

@@ -18,21 +18,25 @@
 // The backend: each method is defined in the file that its part is in.
 class X11Backend : public Backend {
  public:
-  bool Connect() override;              // x11_display.cpp
-  void ReadEvents(bool sync) override;  // x11_event.cpp
-  bool Flush() override;                // x11_event.cpp
-  int Fd() override;                    // x11_event.cpp
-  HWND NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y, int width,
-                 int height, HWND hWndParent) override;                // x11_window.cpp
-  void DropWindow(HWND hWnd) override;                                 // x11_window.cpp
-  void Show(HWND hWnd, bool activate) override;                        // x11_window.cpp
-  void Move(HWND hWnd, int x, int y, int width, int height) override;  // x11_window.cpp
-  bool ForeignClientRect(HWND hWnd, LPRECT lpRect) override;           // x11_window.cpp
-  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) override;     // x11_window.cpp
-  void SetCursor(HWND hWnd, HCURSOR hCursor) override;                 // x11_paint.cpp
-  HGLRC CreateContext(HWND hWnd) override;                             // x11_wgl.cpp
-  bool MakeCurrent(HWND hWnd, HGLRC context) override;                 // x11_wgl.cpp
-  bool SwapBuffers(HWND hWnd) override;                                // x11_wgl.cpp
+  const char* Name() override { return "X11"; }
+  bool Connect() override;        // x11_display.cpp
+  void ReadEvents() override;     // x11_event.cpp
+  void RoundTrip() override;      // x11_event.cpp
+  void Flush() override;          // x11_event.cpp
+  bool EventsWaiting() override;  // x11_event.cpp
+  int Fd() override;              // x11_event.cpp
+  HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
+                 HWND hWndParent, std::string& why) override;                   // x11_window.cpp
+  void DropWindow(HWND hWnd) override;                                          // x11_window.cpp
+  void Show(HWND hWnd, bool activate) override;                                 // x11_window.cpp
+  void Activate(HWND hWnd) override;                                            // x11_window.cpp
+  void Move(HWND hWnd, int x, int y, int width, int height) override;           // x11_window.cpp
+  bool ForeignClientRect(HWND hWnd, LPRECT lpRect, std::string& why) override;  // x11_window.cpp
+  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) override;  // ditto
+  void SetCursor(HWND hWnd, HCURSOR hCursor) override;  // x11_cursor.cpp
+  HGLRC CreateContext(HWND hWnd) override;              // x11_wgl.cpp
+  bool MakeCurrent(HWND hWnd, HGLRC context) override;  // x11_wgl.cpp
+  bool SwapBuffers(HWND hWnd) override;                 // x11_wgl.cpp
 };
 
 // ---- x11_display.cpp: the connection, its errors, the monitors ----------
@@ -40,9 +44,6 @@ class X11Backend : public Backend {
 // The connection, opened on first use; null when there is no display.
 Display* X11Display();
 
-// Ends the program as a lost connection does (exit code 1, so that a host
-// can tell), saying so when tracing; safe to call from a signal handler.
-[[noreturn]] void X11ConnectionLost();
 // Whether the server has closed the connection; safe in a signal handler.
 bool X11ConnectionHungUp();
 
@@ -53,7 +54,7 @@ bool X11ConnectionHungUp();
 void X11BeginTrap(Display* dpy);
 bool X11EndTrap(Display* dpy);
 template <typename F>
-bool X11Trapped(Display* dpy, F request) {
+bool X11Accepted(Display* dpy, F request) {
   X11BeginTrap(dpy);
   request();
   return X11EndTrap(dpy);
@@ -63,7 +64,7 @@ bool X11Trapped(Display* dpy, F request) {
 // which are then read anew.
 bool X11DisplayChanged(XEvent* event);
 
-// ---- x11_window.cpp: classes and windows (and the core's window calls) ---
+// ---- x11_window.cpp: windows ---------------------------------------------
 
 // One window of ours: the core's record and what X adds to it. A window's
 // HWND is its X window id.
@@ -82,8 +83,6 @@ X11Window* X11FindWindow(Window w);
 // A host window we watch has a new size: children of ours that fill it
 // follow.
 void X11ParentResized(Window parent, int width, int height);
-
-// ---- x11_event.cpp: X events to messages (and BackendReadEvents) --------
 
 // ---- x11_wgl.cpp: WGL over GLX -------------------------------------------
 

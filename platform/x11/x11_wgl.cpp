@@ -24,7 +24,7 @@ GLState s;
 // with the connection hung up is that lost connection, and ends the program
 // as one; any other crash stays a crash.
 void OnCrashInGLX(int signal) {
-  if (X11ConnectionHungUp()) X11ConnectionLost();
+  if (X11ConnectionHungUp()) CoreConnectionLost("X");
   ::signal(signal, SIG_DFL);  // returns to the fault, which now ends the program
 }
 
@@ -33,7 +33,7 @@ void OnCrashInGLX(int signal) {
 class GLXCall {
  public:
   GLXCall() {
-    if (X11ConnectionHungUp()) X11ConnectionLost();
+    if (X11ConnectionHungUp()) CoreConnectionLost("X");
     struct sigaction sa = {};
     sa.sa_handler = OnCrashInGLX;
     sigaction(SIGSEGV, &sa, &m_segv);

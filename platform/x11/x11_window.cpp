@@ -2,6 +2,7 @@
 // ours or a host's) from a class the core keeps, showing, moving,
 // destruction, the client rectangle and points between windows.
 #include <algorithm>
+#include <cstdio>
 
 #include "x11_internal.h"
 
@@ -10,19 +11,23 @@
 void X11Backend::Show(HWND hWnd, bool activate) {
   Window w = X11FromHwnd(hWnd);
   X11Window& win = *X11FindWindow(w);
-  Display* dpy = X11Display();
-  if (win.visible) {
-    // Already shown: only the activation is left to do.
-    if (activate && win.topLevel) XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-    return;
-  }
-  win.visible = true;
   win.activateOnMap = win.topLevel && activate;
-  XMapWindow(dpy, w);
-  if (win.topmost) XRaiseWindow(dpy, w);
+  XMapWindow(X11Display(), w);
+  if (win.topmost) XRaiseWindow(X11Display(), w);
+}
+
+void X11Backend::Activate(HWND hWnd) {
+  XSetInputFocus(X11Display(), X11FromHwnd(hWnd), RevertToParent, CurrentTime);
 }
 
 namespace {
+
+// A window's id as the trace shows it.
+std::string Hex(unsigned long id) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%lx", id);
+  return text;
+}
 
 // A window's place as X takes it: a top-level window's is in screen
 // coordinates, which start at the primary monitor's corner.
@@ -62,33 +67,25 @@ namespace {
 
 // Where a new window goes: a child in its parent, any window on the display
 // (a host's too, which it then watches and fills); a top-level window on the
-// root, owned by a window of ours if it names one. Reads the parent once;
-// false when it is no window.
-bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
-                XWindowAttributes* parentAttrs) {
-  Window parent = X11FromHwnd(hWndParent);
-  if (!child) {
-    if (hWndParent && !X11FindWindow(parent)) {
-      CoreFail(ERROR_INVALID_WINDOW_HANDLE,
-               "CreateWindowEx: the owner 0x%lx is not a window of ours", parent);
-      return false;
-    }
-    win->owner = hWndParent;
+// root. Reads the parent once; false when it is no window.
+bool FindParent(Display* dpy, HWND hWndParent, X11Window* win, XWindowAttributes* parentAttrs,
+                std::string& why) {
+  if (win->topLevel) {
     win->parent = DefaultRootWindow(dpy);
     XGetWindowAttributes(dpy, win->parent, parentAttrs);
     return true;
   }
+  Window parent = X11FromHwnd(hWndParent);
   win->parent = parent;
   // X11 hosts resize the windows they lend (a settings dialog's preview
   // pane, a change of monitors): watched from before its size is read, a
   // host's window cannot change size unseen.
-  win->followsParent = parent && !X11FindWindow(parent);
-  if (!parent || !X11Trapped(dpy, [&] {
+  win->followsParent = !X11FindWindow(parent);
+  if (!X11Accepted(dpy, [&] {
         if (win->followsParent) XSelectInput(dpy, parent, StructureNotifyMask);
         XGetWindowAttributes(dpy, parent, parentAttrs);
       })) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx is not a window",
-             parent);
+    why = "the parent " + Hex(parent) + " is not a window";
     return false;
   }
   return true;
@@ -99,7 +96,7 @@ bool FindParent(Display* dpy, bool child, HWND hWndParent, X11Window* win,
 // for top-level windows only (a preview leaves it to its host), and no
 // window manager's hand on a topmost one. 0 when the parent went meanwhile.
 Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
-                     X11Window* win) {
+                     X11Window* win, std::string& why) {
   win->glCapable = X11ChooseGLVisual(dpy, screen, &win->visual);
   if (!win->glCapable) {
     win->visual.visual = DefaultVisual(dpy, screen);
@@ -130,12 +127,11 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
     }
   }
   Window w = 0;
-  if (!X11Trapped(dpy, [&] {
+  if (!X11Accepted(dpy, [&] {
         w = XCreateWindow(dpy, win->parent, x, y, (unsigned)win->width, (unsigned)win->height, 0,
                           win->visual.depth, InputOutput, win->visual.visual, mask, &attrs);
       })) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: the parent 0x%lx went away",
-             win->parent);
+    why = "the parent " + Hex(win->parent) + " went away";
     XFreeColormap(dpy, win->colormap);
     return 0;
   }
@@ -144,22 +140,21 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
 
 }  // namespace
 
-HWND X11Backend::NewWindow(const WNDCLASSA& cls, DWORD dwExStyle, DWORD dwStyle, int x, int y,
-                           int width, int height, HWND hWndParent) {
+HWND X11Backend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
+                           int y, HWND hWndParent, std::string& why) {
   Display* dpy = X11Display();
   X11Window win;
-  win.proc = cls.lpfnWndProc;
-  win.classStyle = cls.style;
-  win.topLevel = (dwStyle & WS_CHILD) == 0;
-  win.topmost = win.topLevel && (dwExStyle & WS_EX_TOPMOST) != 0;
+  static_cast<CoreWindow&>(win) = record;
   XWindowAttributes parentAttrs;
-  if (!FindParent(dpy, !win.topLevel, hWndParent, &win, &parentAttrs)) return nullptr;
+  if (!FindParent(dpy, hWndParent, &win, &parentAttrs, why)) return nullptr;
   // A window in a host's fills it, at the size the host has now.
-  win.width = std::max(1, win.followsParent ? parentAttrs.width : width);
-  win.height = std::max(1, win.followsParent ? parentAttrs.height : height);
+  if (win.followsParent) {
+    win.width = std::max(1, parentAttrs.width);
+    win.height = std::max(1, parentAttrs.height);
+  }
   POINT at = ToParentCoordinates(win, x, y);
   Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls, dwExStyle, at.x,
-                           at.y, &win);
+                           at.y, &win, why);
   if (!w) return nullptr;
   CoreAddWindow(X11ToHwnd(w), new X11Window(win));
   return X11ToHwnd(w);
@@ -172,27 +167,25 @@ void X11Backend::Move(HWND hWnd, int x, int y, int width, int height) {
   XMoveResizeWindow(X11Display(), X11FromHwnd(hWnd), at.x, at.y, (unsigned)width, (unsigned)height);
 }
 
-bool X11Backend::ForeignClientRect(HWND hWnd, LPRECT lpRect) {
+bool X11Backend::ForeignClientRect(HWND hWnd, LPRECT lpRect, std::string& why) {
   Display* dpy = X11Display();
   XWindowAttributes attrs;
-  if (!X11Trapped(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "GetClientRect: 0x%lx is not a window",
-             X11FromHwnd(hWnd));
+  if (!X11Accepted(dpy, [&] { XGetWindowAttributes(dpy, X11FromHwnd(hWnd), &attrs); })) {
+    why = Hex(X11FromHwnd(hWnd)) + " is not a window";
     return false;
   }
   *lpRect = RECT{0, 0, attrs.width, attrs.height};
   return true;
 }
 
-bool X11Backend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset) {
+bool X11Backend::Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) {
   Display* dpy = X11Display();
   Window root = DefaultRootWindow(dpy);
   Window from = hWndFrom ? X11FromHwnd(hWndFrom) : root, to = hWndTo ? X11FromHwnd(hWndTo) : root;
   int dx = 0, dy = 0;
   Window child;
-  if (!X11Trapped(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
-    CoreFail(ERROR_INVALID_WINDOW_HANDLE, "MapWindowPoints: 0x%lx or 0x%lx is not a window", from,
-             to);
+  if (!X11Accepted(dpy, [&] { XTranslateCoordinates(dpy, from, to, 0, 0, &dx, &dy, &child); })) {
+    why = Hex(from) + " or " + Hex(to) + " is not a window";
     return false;
   }
   *offset = POINT{dx, dy};

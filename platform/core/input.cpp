@@ -1,10 +1,13 @@
-// Key presses as Windows reports them. Both window systems name keys by the
-// X protocol's key symbols, which xkbcommon keeps.
+// Input as Windows reports it: key presses, the pointer with the cursor
+// request before it, buttons. Both window systems name keys by the X
+// protocol's key symbols, which xkbcommon keeps.
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "core.h"
 
 namespace {
+
+HWND s_cursorWindow = nullptr;  // the window WM_SETCURSOR was last sent to
 
 UINT VirtualKey(uint32_t sym) {
   // Letters and digits are their upper-case ASCII codes.
@@ -48,4 +51,22 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
   LPARAM lParam = 1 | (LPARAM)(keyCode & 0xFF) << 16;
   if (altHeld) lParam |= (LPARAM)KF_ALTDOWN << 16;
   CorePost(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(keysym), lParam);
+}
+
+void CorePointerAt(HWND hWnd, int x, int y, bool moved) {
+  // As on Windows: the window under the pointer may set the cursor, then
+  // hears where the pointer is, unless the cursor request ended it.
+  s_cursorWindow = hWnd;
+  CoreSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  if (moved && CoreFindWindow(hWnd)) CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+}
+
+void CorePostButton(HWND hWnd, CoreButton button, int x, int y) {
+  static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+  CorePost(hWnd, kMessages[(int)button], 0, MAKELPARAM(x, y));
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
+  if (CoreFindWindow(s_cursorWindow)) CoreBackend()->SetCursor(s_cursorWindow, hCursor);
+  return nullptr;
 }

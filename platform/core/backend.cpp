@@ -1,0 +1,47 @@
+// The backend the process runs on, and the one it runs on until the process
+// entry installs one: a window system with no display, as a Windows program
+// started with no desktop to show on would find.
+#include "core.h"
+
+namespace {
+
+class NoDisplay : public Backend {
+ public:
+  const char* Name() override { return "none"; }
+  bool Connect() override { return false; }
+  void ReadEvents() override {}
+  void RoundTrip() override {}
+  void Flush() override {}
+  bool EventsWaiting() override { return false; }
+  int Fd() override { return -1; }
+  HWND NewWindow(const CoreWindow&, const WNDCLASSA&, DWORD, int, int, HWND,
+                 std::string& why) override {
+    why = "no display";
+    return nullptr;
+  }
+  void DropWindow(HWND) override {}
+  void Show(HWND, bool) override {}
+  void Activate(HWND) override {}
+  void Move(HWND, int, int, int, int) override {}
+  bool ForeignClientRect(HWND, LPRECT, std::string& why) override {
+    why = "no display";
+    return false;
+  }
+  bool Offset(HWND, HWND, POINT*, std::string& why) override {
+    why = "no display";
+    return false;
+  }
+  void SetCursor(HWND, HCURSOR) override {}
+  HGLRC CreateContext(HWND) override { return nullptr; }
+  bool MakeCurrent(HWND, HGLRC) override { return false; }
+  bool SwapBuffers(HWND) override { return false; }
+};
+
+NoDisplay s_noDisplay;
+Backend* s_backend = &s_noDisplay;
+
+}  // namespace
+
+void CoreSetBackend(Backend* backend) { s_backend = backend ? backend : &s_noDisplay; }
+
+Backend* CoreBackend() { return s_backend; }

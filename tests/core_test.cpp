@@ -1,0 +1,252 @@
+// The core's Windows rules, driven through its sinks with no window system:
+// creation and its failures, showing, the repaint rule on a new size, the
+// pointer and buttons, display changes, a lost connection.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "recording_backend.h"
+
+namespace {
+
+struct Heard {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Heard& o) const {
+    return message == o.message && wParam == o.wParam && lParam == o.lParam;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Heard& h) {
+  return os << "{" << std::hex << h.message << ", " << h.wParam << ", " << h.lParam << "}"
+            << std::dec;
+}
+
+// What windows heard through their procedure, and a window to destroy the
+// first time it is asked for a cursor.
+std::vector<Heard> s_heard;
+HWND s_destroyOnCursor = nullptr;
+
+LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SIZE || msg == WM_SETCURSOR || msg == WM_DISPLAYCHANGE)
+    s_heard.push_back(Heard{msg, wParam, lParam});
+  if (msg == WM_SETCURSOR && hWnd == s_destroyOnCursor) DestroyWindow(hWnd);
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoreSetBackend(&m_backend);
+    for (UINT style : {0u, (UINT)CS_HREDRAW, (UINT)CS_VREDRAW, (UINT)(CS_HREDRAW | CS_VREDRAW)}) {
+      std::string name = "core" + std::to_string(style);
+      if (CoreFindClass(name.c_str())) continue;
+      static std::vector<std::string> names;
+      names.push_back(name);
+      WNDCLASSA wc = {};
+      wc.style = style;
+      wc.lpfnWndProc = Proc;
+      wc.lpszClassName = names.back().c_str();
+      RegisterClassA(&wc);
+    }
+    s_heard.clear();
+    s_destroyOnCursor = nullptr;
+  }
+  void TearDown() override {
+    CoreResetState();
+    CoreSetBackend(nullptr);
+  }
+
+  HWND Make(UINT classStyle = 0, DWORD style = WS_POPUP, HWND parent = nullptr) {
+    std::string name = "core" + std::to_string(classStyle);
+    return CreateWindowExA(0, name.c_str(), "", style, 0, 0, 100, 80, parent, nullptr, nullptr,
+                           nullptr);
+  }
+
+  // The messages queued, in order, up to one posted after the events the
+  // window system has yet to report.
+  std::vector<Heard> Queued() {
+    const UINT kEnd = 0x0401;  // the application's own
+    HWND end = Make();
+    m_backend.events.push_back([=] { PostMessageA(end, kEnd, 0, 0); });
+    std::vector<Heard> queued;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != kEnd)
+      if (msg.message != WM_PAINT) queued.push_back(Heard{msg.message, msg.wParam, msg.lParam});
+    return queued;
+  }
+
+  RecordingBackend m_backend;
+};
+
+TEST_F(CoreTest, CreationChecksTheArgumentsBeforeTheBackendIsAsked) {
+  HWND owner = Make();
+  ASSERT_NE(owner, nullptr);
+  m_backend.calls.clear();
+  struct Case {
+    const char* what;
+    DWORD style;
+    HWND parent;
+    DWORD error;
+  };
+  for (const Case& c :
+       {Case{"owner not ours", WS_POPUP, (HWND)0x999, ERROR_INVALID_WINDOW_HANDLE},
+        Case{"child without parent", WS_CHILD, nullptr, ERROR_INVALID_WINDOW_HANDLE}}) {
+    SetLastError(0);
+    EXPECT_EQ(Make(0, c.style, c.parent), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  EXPECT_TRUE(m_backend.calls.empty()) << m_backend.calls[0];
+  // An owner of ours is the window's owner.
+  HWND owned = Make(0, WS_POPUP, owner);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(CoreFindWindow(owned)->owner, owner);
+}
+
+TEST_F(CoreTest, CreationFailsWithTheLastErrorWhenTheWindowSystemCannot) {
+  m_backend.refuseWindows = true;
+  SetLastError(0);
+  EXPECT_EQ(Make(), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+  m_backend.connects = false;
+  SetLastError(0);
+  EXPECT_EQ(Make(), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CANNOT_FIND_WND_CLASS);
+}
+
+TEST_F(CoreTest, ShowingAShownWindowOnlyActivatesIt) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  std::string h = RecordingBackend::Handle(hWnd);
+  m_backend.calls.clear();
+  EXPECT_FALSE(ShowWindow(hWnd, SW_SHOWNOACTIVATE));
+  EXPECT_TRUE(ShowWindow(hWnd, SW_SHOWNOACTIVATE));
+  EXPECT_TRUE(ShowWindow(hWnd, SW_SHOW));
+  EXPECT_EQ(m_backend.calls, (std::vector<std::string>{"Show " + h, "Activate " + h}));
+  // Created visible: shown with the activation, once.
+  m_backend.calls.clear();
+  HWND visible = Make(0, WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(m_backend.calls,
+            (std::vector<std::string>{"NewWindow",
+                                      "Show " + RecordingBackend::Handle(visible) + " activate"}));
+}
+
+// Windows repaints the whole window for a change of a dimension its class
+// names (CS_HREDRAW: width, CS_VREDRAW: height), else only where it grew.
+struct ResizeCase {
+  const char* name;
+  UINT classStyle;
+  int width, height;  // from 100 x 80
+  bool repainted;
+};
+
+std::ostream& operator<<(std::ostream& os, const ResizeCase& c) { return os << c.name; }
+
+class ResizeTest : public CoreTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeTest, RepaintsAsTheClassAsksAndTellsTheNewSize) {
+  const ResizeCase& c = GetParam();
+  HWND hWnd = Make(c.classStyle);
+  ASSERT_NE(hWnd, nullptr);
+  CoreWindow* window = CoreFindWindow(hWnd);
+  window->invalid = false;
+  s_heard.clear();
+  CoreResized(hWnd, c.width, c.height);
+  EXPECT_EQ(window->invalid, c.repainted);
+  EXPECT_EQ(window->width, c.width);
+  EXPECT_EQ(window->height, c.height);
+  bool changed = c.width != 100 || c.height != 80;
+  std::vector<Heard> expected;
+  if (changed) expected.push_back(Heard{WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height)});
+  EXPECT_EQ(s_heard, expected);
+  // MoveWindow without bRepaint never repaints.
+  window->invalid = false;
+  MoveWindow(hWnd, 0, 0, c.width + 50, c.height + 50, FALSE);
+  EXPECT_FALSE(window->invalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ResizeTest,
+    ::testing::Values(ResizeCase{"SameSize", CS_HREDRAW | CS_VREDRAW, 100, 80, false},
+                      ResizeCase{"NarrowerPlain", 0, 60, 80, false},
+                      ResizeCase{"NarrowerHRedraw", CS_HREDRAW, 60, 80, true},
+                      ResizeCase{"NarrowerVRedraw", CS_VREDRAW, 60, 80, false},
+                      ResizeCase{"ShorterVRedraw", CS_VREDRAW, 100, 40, true},
+                      ResizeCase{"ShorterHRedraw", CS_HREDRAW, 100, 40, false},
+                      ResizeCase{"WiderPlain", 0, 140, 80, true},
+                      ResizeCase{"TallerPlain", 0, 100, 120, true}),
+    [](const ::testing::TestParamInfo<ResizeCase>& p) { return p.param.name; });
+
+TEST_F(CoreTest, PointerAsksForTheCursorThenReportsAMove) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  std::string h = RecordingBackend::Handle(hWnd);
+  Heard setCursor{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)};
+  CorePointerAt(hWnd, 7, 9, false);  // an entry the window system reports apart
+  CorePointerAt(hWnd, 8, 10, true);
+  EXPECT_EQ(s_heard, (std::vector<Heard>{setCursor, setCursor}));
+  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(8, 10)}}));
+  // SetCursor acts on the window the pointer is over.
+  m_backend.calls.clear();
+  SetCursor(nullptr);
+  EXPECT_EQ(m_backend.calls, std::vector<std::string>{"SetCursor " + h + " none"});
+}
+
+TEST_F(CoreTest, AWindowGoneAtTheCursorRequestHearsNoMove) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  s_destroyOnCursor = hWnd;
+  CorePointerAt(hWnd, 1, 2, true);
+  EXPECT_EQ(CoreFindWindow(hWnd), nullptr);
+  EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(CoreTest, ButtonsArePostedWhereThePointerIs) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  CorePostButton(hWnd, CoreButton::Left, 1, 2);
+  CorePostButton(hWnd, CoreButton::Middle, 3, 4);
+  CorePostButton(hWnd, CoreButton::Right, 5, 6);
+  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_LBUTTONDOWN, 0, MAKELPARAM(1, 2)},
+                                          {WM_MBUTTONDOWN, 0, MAKELPARAM(3, 4)},
+                                          {WM_RBUTTONDOWN, 0, MAKELPARAM(5, 6)}}));
+}
+
+// Pointer reports still queued predate the change (their coordinates no
+// longer say where the pointer is once windows moved under it) and are
+// gone; every top-level window hears WM_DISPLAYCHANGE at once; other posted
+// messages stay.
+TEST_F(CoreTest, DisplayChangeTellsTopLevelWindowsAndDropsStalePointerReports) {
+  HWND hWnd = Make();
+  HWND child = Make(0, WS_CHILD, hWnd);
+  ASSERT_NE(child, nullptr);
+  const UINT kOther = 0x0402;  // the application's own
+  PostMessageA(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  PostMessageA(hWnd, kOther, 0, 0);
+  s_heard.clear();
+  CoreSetMonitors({RECT{0, 0, 1280, 1024}}, 0);
+  CoreDisplayChanged();
+  EXPECT_EQ(s_heard, (std::vector<Heard>{{WM_DISPLAYCHANGE, 24, MAKELPARAM(1280, 1024)}}));
+  EXPECT_EQ(Queued(), (std::vector<Heard>{{kOther, 0, 0}}));
+}
+
+// Events the window system reports while the program waits reach the
+// windows through the queue, in the order they came.
+TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  m_backend.events.push_back([&] { CorePointerAt(hWnd, 3, 3, true); });
+  m_backend.events.push_back([&] { CorePostKey(hWnd, 'a', 30, false); });
+  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)},
+                                          {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
+}
+
+TEST(CoreDeathTest, ALostConnectionEndsTheProcessWithCode1) {
+  EXPECT_EXIT(CoreConnectionLost("test"), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

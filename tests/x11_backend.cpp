@@ -1,0 +1,9 @@
+// The in-process tests run the core on X11, under their fixtures' Xvfb, as
+// the program's entry would install it.
+#include "backends.h"
+
+namespace {
+
+const bool kInstalled = (CoreSetBackend(TheX11Backend()), true);
+
+}  // namespace
