@@ -2,6 +2,10 @@
 // software GL and reports CPU time (program and X server), peak memory and
 // time to the first frame, each also as a ratio to the baseline.
 //   benchmark [SECONDS] (default 60)
+// With "wayland", the same against a bare Wayland client on a headless sway
+// (SECONDS in all, default 60; the output's size, default 1920x1080), with
+// the compositor's CPU at launch and after, and the wake-ups.
+//   benchmark wayland [SECONDS] [WIDTHxHEIGHT]
 // With "seconds", measures how closely the shown second follows the wall
 // clock's, for the Linux program and the Windows one under Wine, idle and
 // with two busy threads loading the machine, each for SECONDS in all
@@ -17,12 +21,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "harness.h"
+#include "sway.h"
 
 #include <X11/Xutil.h>
 
@@ -251,7 +258,123 @@ int SecondsRun(int seconds, const std::string& only) {
   return 0;
 }
 
+// ---- Wayland: the saver against a bare client on a headless sway
+
+struct WlFigures {
+  double cpu = 0;               // seconds, the program
+  double launchCompositor = 0;  // seconds, sway in the first 2 s after launch
+  double steadyCompositor = 0;  // seconds, sway after that
+  double peakMb = 0;
+  double wakeups = 0;  // voluntary context switches
+  double firstFrameMs = 0;
+};
+
+pid_t LaunchOn(const std::string& path, const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& v : env) putenv(strdup(v.c_str()));
+    unsetenv("VESMOR_TRACE");
+    unsetenv("DISPLAY");
+    execl(path.c_str(), path.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+// The row through the digits' upper halves shows more than the desktop and
+// black.
+bool WlRowLit(const harness::Sway& sway, int width, int height) {
+  harness::Image row = sway.ShotArea("0," + std::to_string(height / 2 - height / 10) + " " +
+                                     std::to_string(width) + "x1");
+  for (uint32_t p : row.pixels)
+    if (p != 0x3f3f3f && p != 0) return true;
+  return false;
+}
+
+// One run of the given length: the first frame seen (each screenshot timed
+// from when it was asked for), the compositor's CPU at launch and after,
+// and the program's CPU, memory and wake-ups.
+WlFigures MeasureWayland(const std::string& path, int seconds, int width, int height) {
+  WlFigures f;
+  harness::Sway sway(width, height);
+  double before = ProcCpuSeconds(sway.Pid());
+  Clock::time_point start = Clock::now();
+  pid_t pid = LaunchOn(path, sway.Env());
+  for (;;) {
+    Clock::time_point asked = Clock::now();
+    if (WlRowLit(sway, width, height)) {
+      f.firstFrameMs = std::chrono::duration<double, std::milli>(asked - start).count();
+      break;
+    }
+    if (Clock::now() - start > std::chrono::seconds(30)) {
+      fprintf(stderr, "%s showed no frame within 30 s\n", path.c_str());
+      exit(1);
+    }
+  }
+  // The screenshots cost sway too: the launch's figure is taken from a
+  // quiet second on.
+  std::this_thread::sleep_until(start + std::chrono::seconds(2));
+  double launched = ProcCpuSeconds(sway.Pid());
+  f.launchCompositor = launched - before;
+  std::this_thread::sleep_until(start + std::chrono::seconds(2 + seconds));
+  f.steadyCompositor = ProcCpuSeconds(sway.Pid()) - launched;
+  kill(pid, SIGTERM);
+  int status;
+  struct rusage ru;
+  if (wait4(pid, &status, 0, &ru) == pid) {
+    f.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+            ru.ru_stime.tv_usec / 1e6;
+    f.peakMb = ru.ru_maxrss / 1024.0;
+    f.wakeups = (double)ru.ru_nvcsw;
+  }
+  return f;
+}
+
+int WaylandRun(int seconds, int width, int height) {
+  printf("Running each program for %d s on a headless sway %dx%d (pixman, Mesa software GL)...\n",
+         seconds, width, height);
+  fflush(stdout);
+  std::string saver = harness::SaverPath();
+  std::string baseline = VESMOR_WLBASELINE;
+  WlFigures b, s;
+  std::vector<double> saverFirst, baselineFirst;
+  // In turns, so that drift in the machine's state falls on both.
+  const int kRuns = 4;
+  for (int run = 0; run < kRuns; ++run) {
+    for (auto [path, sum, first] :
+         {std::tuple{&baseline, &b, &baselineFirst}, std::tuple{&saver, &s, &saverFirst}}) {
+      WlFigures one = MeasureWayland(*path, (seconds + kRuns - 1) / kRuns, width, height);
+      sum->cpu += one.cpu;
+      sum->launchCompositor += one.launchCompositor / kRuns;
+      sum->steadyCompositor += one.steadyCompositor;
+      sum->peakMb = std::max(sum->peakMb, one.peakMb);
+      sum->wakeups += one.wakeups;
+      first->push_back(one.firstFrameMs);
+    }
+  }
+  b.firstFrameMs = Median(baselineFirst);
+  s.firstFrameMs = Median(saverFirst);
+  printf("%-36s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
+  auto row = [](const char* name, double v, double base) {
+    printf("%-36s %12.3f %12.3f %8.2f\n", name, v, base, base > 0 ? v / base : 0.0);
+  };
+  row("CPU s, program (incl. launch)", s.cpu, b.cpu);
+  row("CPU s, sway, steady", s.steadyCompositor, b.steadyCompositor);
+  row("CPU s, program + sway after launch", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
+  row("CPU s, sway per launch (first 2 s)", s.launchCompositor, b.launchCompositor);
+  row("peak resident MB", s.peakMb, b.peakMb);
+  row("wake-ups (voluntary switches)", s.wakeups, b.wakeups);
+  row("first frame ms (median of 4)", s.firstFrameMs, b.firstFrameMs);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "wayland") {
+    int seconds = argc > 2 ? atoi(argv[2]) : 60;
+    int width = 1920, height = 1080;
+    if (argc > 3) sscanf(argv[3], "%dx%d", &width, &height);
+    return WaylandRun(seconds > 0 ? seconds : 60, width, height);
+  }
   if (argc > 1 && std::string(argv[1]) == "seconds") {
     int seconds = argc > 2 ? atoi(argv[2]) : 600;
     return SecondsRun(seconds > 0 ? seconds : 600, argc > 3 ? argv[3] : "");

@@ -426,7 +426,7 @@ TEST_P(FailureTest, SilentServerEndsAtTheDeadline) {
 std::vector<uint8_t> SetupReply() {
   std::vector<uint8_t> r;
   auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) r.push_back((uint8_t)(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) r.push_back(i < 4 ? (uint8_t)(v >> (8 * i)) : 0);
   };
   put(1, 1), put(0, 1), put(11, 2), put(0, 2), put(29, 2);   // success, 11.0, 29 words
   put(1, 4), put(0x200000, 4), put(0x1fffff, 4), put(0, 4);  // release, ids, motion

@@ -288,6 +288,7 @@ bool WaylandBackend::Connect() {
 
 void WaylandBackend::ReadEvents() {
   if (!s.globals.display) return;
+  WlShowDueBlack();
   // Only what has arrived: the wait sleeps on the connection itself.
   ReadWithin(0);
   Dispatch();

@@ -119,10 +119,25 @@ void WlForgetGL(HWND hWnd) {
   if (s.current == hWnd) s.current = nullptr;
 }
 
-HGLRC WaylandBackend::CreateContext(HWND) {
+namespace {
+
+// OpenGL will not draw to a window it was to cover: black covers it.
+void CoverBlack(HWND hWnd) {
+  WlWindow* win = WlFindWindow(hWnd);
+  if (!win->blackUntilDrawn) {
+    win->blackUntilDrawn = true;
+    if (win->configured) WlShowBlack(hWnd, win, win->width, win->height);
+  }
+}
+
+}  // namespace
+
+HGLRC WaylandBackend::CreateContext(HWND hWnd) {
   EGLContext context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, nullptr);
-  if (context == EGL_NO_CONTEXT) CoreTrace("eglCreateContext failed: 0x%x", eglGetError());
-  return context == EGL_NO_CONTEXT ? nullptr : (HGLRC)context;
+  if (context != EGL_NO_CONTEXT) return (HGLRC)context;
+  CoreTrace("eglCreateContext failed: 0x%x", eglGetError());
+  CoverBlack(hWnd);
+  return nullptr;
 }
 
 bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
@@ -137,6 +152,7 @@ bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
   s.context = (EGLContext)context;
   if (!Bind(WlFindWindow(hWnd))) {
     s.context = before;
+    CoverBlack(hWnd);
     return false;
   }
   s.current = hWnd;
@@ -151,6 +167,7 @@ bool WaylandBackend::SwapBuffers(HWND hWnd) {
   if (!win->configured) return true;
   if (!eglSwapBuffers(s.display, win->eglSurface)) return false;
   // The frame took the place of the black buffer shown until now.
+  win->blackDue = false;
   if (win->black) {
     wl_buffer_destroy(win->black);
     win->black = nullptr;

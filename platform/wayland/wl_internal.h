@@ -93,7 +93,10 @@ struct WlWindow : CoreWindow {
   bool configured = false;                  // the role's first configure acked: buffers may come
   bool askKeyboard = false;                 // a toplevel to ask the keyboard for once it shows
   bool closed = false;                      // the compositor took the role away
+  bool blackUntilDrawn = false;             // black until a frame, else nothing
+  bool blackDue = false;                    // black if its paint brings no frame
   wl_buffer* black = nullptr;               // shown until OpenGL draws
+  int blackWidth = 0, blackHeight = 0;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
 };
@@ -103,6 +106,12 @@ HWND WlFindSurface(wl_surface* surface);
 // Asks the compositor to give a toplevel shown anew the keyboard, where it
 // is to have it (askKeyboard) and the compositor lets it.
 void WlAskKeyboard(HWND hWnd, WlWindow* win);
+// Shows the window black at the size, the buffer made once a size, where
+// nothing else will cover it.
+void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height);
+// Shows black the windows whose paint since their configure brought no
+// frame: a window must show, drawn or not.
+void WlShowDueBlack();
 // The outputs changed: windows follow once the program moves them.
 void WlOutputsChanged();
 

@@ -1,7 +1,7 @@
 // Windows: a top-level window is a wl_surface which, once shown, covers the
 // output its corner is on as an overlay layer surface (or, where the
-// compositor has no layer shell, a fullscreen toplevel). It shows black
-// until OpenGL draws to it.
+// compositor has no layer shell, a fullscreen toplevel). A window with the
+// black brush, or one OpenGL cannot draw to, shows black.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,6 +53,20 @@ void WlAskKeyboard(HWND hWnd, WlWindow* win) {
   xdg_activation_token_v1_commit(token);
 }
 
+void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height) {
+  // One buffer a size: the compositor reads each new one whole.
+  if (!win->black || win->blackWidth != width || win->blackHeight != height) {
+    if (win->black) wl_buffer_destroy(win->black);
+    win->black = BlackBuffer(width, height);
+    win->blackWidth = width;
+    win->blackHeight = height;
+    wl_surface_attach(win->surface, win->black, 0, 0);
+    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
+  }
+  wl_surface_commit(win->surface);
+  WlAskKeyboard(hWnd, win);
+}
+
 namespace {
 
 // Draws in the output's own pixels, as a DPI-aware Windows program does:
@@ -75,17 +89,12 @@ void Configured(HWND hWnd, WlWindow* win, int width, int height) {
   FollowScale(win);
   width = std::max(1, width) * win->scale;
   height = std::max(1, height) * win->scale;
-  if (win->eglWindow) {
+  if (win->eglWindow)
     wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
-  } else {
-    // Until OpenGL draws, black: a surface shows nothing without a buffer.
-    if (win->black) wl_buffer_destroy(win->black);
-    win->black = BlackBuffer(width, height);
-    wl_surface_attach(win->surface, win->black, 0, 0);
-    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
-    wl_surface_commit(win->surface);
-    WlAskKeyboard(hWnd, win);
-  }
+  else if (win->blackUntilDrawn)
+    WlShowBlack(hWnd, win, width, height);
+  else
+    win->blackDue = true;
   if (first) CoreInvalidate(win);
   CoreResized(hWnd, width, height);
 }
@@ -181,6 +190,7 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   win->toplevel = nullptr;
   win->xdgSurface = nullptr;
   win->black = nullptr;
+  win->blackDue = false;
   win->surface = going ? nullptr : wl_compositor_create_surface(Wl().compositor);
   win->output = nullptr;
   win->scale = 1;  // a new surface's
@@ -200,6 +210,16 @@ HWND WlFindSurface(wl_surface* surface) {
   return nullptr;
 }
 
+void WlShowDueBlack() {
+  for (HWND hWnd : CoreWindows()) {
+    WlWindow* win = WlFindWindow(hWnd);
+    if (win->blackDue && win->configured && !win->invalid) {
+      win->blackDue = false;
+      WlShowBlack(hWnd, win, win->width, win->height);
+    }
+  }
+}
+
 void WlOutputsChanged() {
   // An output that goes takes its layer surfaces with it; they are made
   // anew where the program moves the windows.
@@ -211,7 +231,7 @@ void WlOutputsChanged() {
   }
 }
 
-HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA&, DWORD, int x, int y,
+HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD, int x, int y,
                                HWND, std::string& why) {
   if (!record.topLevel) {
     why = "Wayland lends no window to draw in";
@@ -222,6 +242,10 @@ HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA&, DWORD
   win->x = x;
   win->y = y;
   win->glCapable = WlHasGL();
+  // As an X window's background: where OpenGL will cover every pixel (no
+  // class brush), the compositor reads no buffer before the first frame,
+  // unless the window was painted without one.
+  win->blackUntilDrawn = !win->glCapable || cls.hbrBackground;
   win->surface = wl_compositor_create_surface(Wl().compositor);
   HWND hWnd = (HWND)s_nextHandle;
   s_nextHandle += 4;

@@ -1,0 +1,214 @@
+// What every backend of the Linux Win32 subset must do alike, run in this
+// process against each: X11 on an Xvfb, Wayland on a headless sway. The
+// core decides Windows' meaning; these check that each window system
+// brings it about: a window shown is painted, activated in Windows' order,
+// sized as asked, drawn to by OpenGL on screen, and ends as Windows ends it.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backends.h"
+#include "harness.h"
+#include "sway.h"
+
+namespace {
+
+using namespace harness;
+
+const int kWidth = 320, kHeight = 240;
+
+// The compositor for this process, as the program would find it.
+Sway& ProcessSway() {
+  static Sway sway(kWidth, kHeight);
+  static bool set = [] {
+    for (const std::string& v : sway.Env())
+      for (const char* name : {"WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="})
+        if (v.rfind(name, 0) == 0)
+          setenv(v.substr(0, v.find('=')).c_str(), v.substr(v.find('=') + 1).c_str(), 1);
+    return true;
+  }();
+  (void)set;
+  return sway;
+}
+
+struct Heard {
+  UINT message;
+  WPARAM wParam;
+  bool operator==(const Heard& o) const { return message == o.message && wParam == o.wParam; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Heard& h) {
+  return os << "{0x" << std::hex << h.message << std::dec << ", " << h.wParam << "}";
+}
+
+std::vector<Heard> s_heard;
+int s_paints = 0;
+
+LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ACTIVATEAPP:
+    case WM_ACTIVATE:
+    case WM_SIZE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      s_heard.push_back(Heard{msg, msg == WM_SIZE ? (WPARAM)lParam : wParam});
+      break;
+    case WM_PAINT:
+      ++s_paints;
+      break;
+  }
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+const UINT_PTR kPoll = 9;
+
+// Runs the message loop until the condition holds or the time is up.
+bool PumpUntil(HWND hWnd, const std::function<bool()>& done, int ms = 5000) {
+  SetTimer(hWnd, kPoll, 20, nullptr);
+  bool met = false;
+  for (int ticks = 0; ticks < ms / 20 && !(met = done());) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    if (msg.message == WM_TIMER && msg.wParam == kPoll) ++ticks;
+    DispatchMessageA(&msg);
+  }
+  KillTimer(hWnd, kPoll);
+  return met;
+}
+
+// At least 95 % of the image in the colour.
+bool Mostly(const Image& img, uint32_t colour) {
+  size_t n = 0;
+  for (uint32_t p : img.pixels) n += p == colour;
+  return !img.pixels.empty() && n * 20 >= img.pixels.size() * 19;
+}
+
+size_t Count(UINT message) {
+  size_t n = 0;
+  for (const Heard& h : s_heard) n += h.message == message;
+  return n;
+}
+
+enum class System { X11, Wayland };
+
+class ContractTest : public ::testing::TestWithParam<System> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == System::X11) {
+      ProcessXvfb();
+      CoreSetBackend(TheX11Backend());
+    } else {
+      ProcessSway();
+      CoreSetBackend(TheWaylandBackend());
+    }
+    ASSERT_TRUE(CoreBackend()->Connect());
+    if (!CoreFindClass("contract")) {
+      WNDCLASSA wc = {};
+      wc.style = CS_HREDRAW | CS_VREDRAW;
+      wc.lpfnWndProc = Proc;
+      wc.lpszClassName = "contract";
+      RegisterClassA(&wc);
+    }
+    s_heard.clear();
+    s_paints = 0;
+  }
+  void TearDown() override {
+    CoreResetState();
+    CoreSetBackend(nullptr);
+  }
+
+  HWND Create(DWORD style) {
+    return CreateWindowExA(WS_EX_TOPMOST, "contract", "", WS_POPUP | style, 0, 0, kWidth, kHeight,
+                           nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // What the window shows on screen now.
+  Image Shown(HWND hWnd) {
+    if (GetParam() == System::X11) return Capture(ProcessXvfb().Dpy(), (Window)(uintptr_t)hWnd);
+    return ProcessSway().Shot("HEADLESS-1");
+  }
+};
+
+TEST_P(ContractTest, AWindowCreatedVisibleIsPaintedAndActivatedInWindowsOrder) {
+  HWND hWnd = Create(WS_VISIBLE);
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0 && Count(WM_ACTIVATE) > 0; }))
+      << "paints " << s_paints << ", activations " << Count(WM_ACTIVATE);
+  std::vector<Heard> activation;
+  for (const Heard& h : s_heard)
+    if (h.message == WM_ACTIVATEAPP || h.message == WM_ACTIVATE) activation.push_back(h);
+  EXPECT_EQ(activation, (std::vector<Heard>{{WM_ACTIVATEAPP, TRUE}, {WM_ACTIVATE, WA_ACTIVE}}));
+  RECT rect;
+  ASSERT_TRUE(GetClientRect(hWnd, &rect));
+  EXPECT_EQ(rect.right, kWidth);
+  EXPECT_EQ(rect.bottom, kHeight);
+}
+
+TEST_P(ContractTest, OpenGLFramesReachTheScreen) {
+  HWND hWnd = Create(WS_VISIBLE);
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0; }));
+  HDC hdc = GetDC(hWnd);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.cColorBits = 24;
+  int format = ChoosePixelFormat(hdc, &pfd);
+  ASSERT_EQ(format, 1);
+  ASSERT_TRUE(SetPixelFormat(hdc, format, &pfd));
+  HGLRC context = wglCreateContext(hdc);
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(wglMakeCurrent(hdc, context));
+  for (uint32_t colour : {0xff0000u, 0x00ff00u}) {
+    glClearColor((colour >> 16) / 255.0f, ((colour >> 8) & 0xff) / 255.0f, (colour & 0xff) / 255.0f,
+                 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(hdc));
+    // The frame shows once the window system has it (where a compositor
+    // draws the cursor over it, that aside).
+    EXPECT_TRUE(PumpUntil(hWnd, [&] { return Mostly(Shown(hWnd), colour); }))
+        << std::hex << colour << " not shown";
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  ReleaseDC(hWnd, hdc);
+}
+
+TEST_P(ContractTest, MoveWindowGivesTheSizeBeforeItReturns) {
+  HWND hWnd = Create(0);
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(MoveWindow(hWnd, 0, 0, kWidth / 2, kHeight / 2, TRUE));
+  EXPECT_EQ(s_heard, (std::vector<Heard>{{WM_SIZE, (WPARAM)MAKELPARAM(kWidth / 2, kHeight / 2)}}));
+  RECT rect;
+  ASSERT_TRUE(GetClientRect(hWnd, &rect));
+  EXPECT_EQ(rect.right, kWidth / 2);
+  EXPECT_EQ(rect.bottom, kHeight / 2);
+}
+
+TEST_P(ContractTest, DestroyWindowEndsItAsWindowsDoes) {
+  HWND hWnd = Create(WS_VISIBLE);
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0; }));
+  s_heard.clear();
+  ASSERT_TRUE(DestroyWindow(hWnd));
+  std::vector<Heard> ending;
+  for (const Heard& h : s_heard)
+    if (h.message == WM_DESTROY || h.message == WM_NCDESTROY) ending.push_back(h);
+  EXPECT_EQ(ending, (std::vector<Heard>{{WM_DESTROY, 0}, {WM_NCDESTROY, 0}}));
+  RECT rect;
+  SetLastError(0);
+  EXPECT_FALSE(GetClientRect(hWnd, &rect));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContractTest, ::testing::Values(System::X11, System::Wayland),
+                         [](const ::testing::TestParamInfo<System>& p) {
+                           return p.param == System::X11 ? "X11" : "Wayland";
+                         });
+
+}  // namespace

@@ -1,0 +1,174 @@
+// A Wayland session for tests and the benchmark: a headless sway of the
+// caller's own, its outputs read back with grim, input through wlseat,
+// swaymsg and wtype.
+#ifndef VESMOR_SWAY_H
+#define VESMOR_SWAY_H
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace harness {
+
+// A headless sway with its first output at the size given. sway will not
+// run as root: as root, it runs as nobody, in a folder of the test's that
+// is its home and runtime directory. The seat gets a pointer and a
+// keyboard (wlseat), which a headless sway has not, so that its clients
+// hear input at all.
+class Sway {
+ public:
+  Sway(int width, int height) {
+    for (const auto& [program, package] :
+         {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
+          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
+          std::pair{"/usr/bin/swayidle", "swayidle"}})
+      if (std::string missing = Missing(program, package); !missing.empty())
+        throw std::runtime_error(missing);
+    // sway's helpers that outlive it come to this process, which reaps them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    m_run = m_dir.Path() + "/run";
+    mkdir(m_run.c_str(), 0700);
+    std::ofstream(m_dir.Path() + "/config")
+        << "xwayland disable\n"
+        // A window asking for the keyboard (xdg-activation) gets it, where
+        // sway's default only marks it urgent.
+        << "focus_on_window_activation focus\n"
+        << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
+    std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
+    if (getuid() == 0) {
+      std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
+      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0 ||
+          chown(m_run.c_str(), 65534, 65534) != 0 ||
+          chown((m_dir.Path() + "/config").c_str(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot hand the compositor's folder to nobody");
+      argv.insert(argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(),
+               {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run, "WLR_BACKENDS=headless",
+                "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
+    m_sway = std::make_unique<Process>(argv, env);
+    if (!WaitFor([&] { return FindSockets(); }, 10000))
+      throw std::runtime_error("sway did not start: " + m_sway->Stderr());
+    m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
+    if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
+      throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
+  }
+
+  ~Sway() {
+    m_relay.reset();
+    m_seat.reset();
+    m_sway.reset();
+    // Whatever sway started, then every ended child.
+    std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  // A client's environment: the compositor, and nothing of X11.
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + m_run, "WAYLAND_DISPLAY=" + m_socket,
+                           "SWAYSOCK=" + m_ipc, "TZ=UTC", "VESMOR_TRACE=1"});
+    return env;
+  }
+
+  // Runs a client tool to its end; true when it succeeded.
+  bool Run(std::vector<std::string> argv) const {
+    Process p(argv, Env());
+    return p.Wait(10000) == 0;
+  }
+  bool Msg(const std::string& command) const { return Run({"/usr/bin/swaymsg", "-q", command}); }
+  // Plugs in the next headless output (HEADLESS-2 first), of the size, at
+  // the place in the layout.
+  bool AddOutput(int width, int height, int x, int y = 0) {
+    return Msg("create_output") && Msg("output HEADLESS-" + std::to_string(++m_outputs) + " mode " +
+                                       std::to_string(width) + "x" + std::to_string(height) +
+                                       " pos " + std::to_string(x) + " " + std::to_string(y));
+  }
+  bool Key() const { return Run({"/usr/bin/wtype", "a"}); }
+
+  // The output as it shows now; empty when it cannot be read.
+  Image Shot(const std::string& output) const { return Grim({"-o", output}); }
+  // The area of the layout ("X,Y WxH") as it shows now.
+  Image ShotArea(const std::string& geometry) const { return Grim({"-g", geometry}); }
+
+ private:
+  Image Grim(const std::vector<std::string>& what) const {
+    std::string path = m_dir.Path() + "/shot.ppm";
+    Image img;
+    std::vector<std::string> argv = {"/usr/bin/grim", "-t", "ppm"};
+    argv.insert(argv.end(), what.begin(), what.end());
+    argv.push_back(path);
+    if (!Run(argv)) return img;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> img.width >> img.height >> max;
+    in.get();
+    std::vector<unsigned char> rgb((size_t)img.width * img.height * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size());
+    if (magic != "P6" || max != 255 || !in) return Image{};
+    for (size_t i = 0; i < rgb.size(); i += 3)
+      img.pixels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
+    return img;
+  }
+
+ public:
+  void Kill() { kill(m_sway->Pid(), SIGKILL); }
+  pid_t Pid() const { return m_sway->Pid(); }
+  // Holds the compositor still (SIGSTOP) or lets it go on (SIGCONT).
+  void Hold(bool held) { kill(m_sway->Pid(), held ? SIGSTOP : SIGCONT); }
+
+  // A client's environment on the same compositor seen through wlrelay:
+  // with its layer shell hidden, as on a compositor that has none, or as
+  // it is, with outputs that can be unplugged (UnplugFirstOutput).
+  std::vector<std::string> RelayEnv(bool hideLayerShell) {
+    if (!m_relay) {
+      std::vector<std::string> argv = {VESMOR_WLRELAY, "relay-0"};
+      if (hideLayerShell) argv.insert(argv.begin() + 1, "--hide-layer-shell");
+      m_relay = std::make_unique<Process>(argv, Env());
+      if (!WaitFor([&] { return m_relay->Stderr().find("ready") != std::string::npos; }, 10000))
+        throw std::runtime_error("wlrelay did not start: " + m_relay->Stderr());
+    }
+    std::vector<std::string> env = Env();
+    for (std::string& v : env)
+      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=relay-0";
+    return env;
+  }
+  // The relay's clients see their first output go.
+  void UnplugFirstOutput() { kill(m_relay->Pid(), SIGUSR1); }
+
+ private:
+  bool FindSockets() {
+    for (const auto& entry : std::filesystem::directory_iterator(m_run)) {
+      std::string name = entry.path().filename();
+      if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
+        m_socket = name;
+      if (name.rfind("sway-ipc.", 0) == 0) m_ipc = entry.path();
+    }
+    return !m_socket.empty() && !m_ipc.empty();
+  }
+
+  TempDir m_dir;
+  std::string m_run, m_socket, m_ipc;
+  std::unique_ptr<Process> m_sway, m_seat, m_relay;
+  int m_outputs = 1;
+};
+
+}  // namespace harness
+
+#endif
