@@ -476,6 +476,21 @@ bool Image::WritePng(const std::string& path) const {
   return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+Image Image::ReadPng(const std::string& path) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  Image img;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return img;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return img;
+  img.width = (int)image.width;
+  img.height = (int)image.height;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    img.pixels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
+  return img;
+}
+
 std::vector<Window> Children(Display* dpy, Window parent) {
   std::vector<Window> out;
   Window root, par, *kids = nullptr;

@@ -24,6 +24,7 @@
 #include "drawwnd.h"
 #include "harness.h"
 #include "sway.h"
+#include "weston.h"
 
 using namespace harness;
 
@@ -335,6 +336,33 @@ TEST(Wayland, LockScreenEndsIt) {
   EXPECT_EQ(saver.Wait(1500), 0) << "the saver stays over the lock screen";
   EXPECT_TRUE(lock.Running());
   EXPECT_EQ(saver.Stderr(), "");
+  // The lock alone shows, its indicator hidden until someone types; the
+  // first key then reaches the lock, whose indicator comes up.
+  ASSERT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
+      << Describe(sway.Shot("HEADLESS-1"));
+  ASSERT_TRUE(sway.Key());
+  EXPECT_TRUE(WaitFor([&] { return !AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
+      << "the key did not reach the lock";
+}
+
+// weston 10, which has no layer shell: the fullscreen form on a real
+// compositor. Its pixman renderer shows the surface as the saver drew it (8
+// bits a channel), and a lost compositor ends the saver with 1.
+TEST(Weston, ShowsTheClockFullscreenAndEndsWithTheCompositor) {
+  Weston weston(800, 600);
+  Process saver(Saver({"/s"}), weston.Env());
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Image img = weston.Shot();
+        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(shown);
+      },
+      15000))
+      << shown << " " << Describe(weston.Shot());
+  EXPECT_EQ(saver.Stderr(), "");
+  weston.Kill();
+  EXPECT_EQ(saver.Wait(2000), 1);
 }
 
 TEST(Wayland, LostCompositorEndsItWithOne) {

@@ -163,6 +163,20 @@ TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
 }
 
+// A display of 16 bits a pixel: ChoosePixelFormat gives the closest format
+// there is, and the clock is drawn (as the Linux program draws it there).
+TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
+  Xvfb x(640, 480, {"-extension", "Composite"}, 16);
+  std::vector<std::string> env = WineEnv(x);
+  FreezeClock(env, "2026-12-15 21:43:50");
+  Process saver(Wine({Scr(), "/s"}), env);
+  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
+  PressKey(x.Dpy(), "space");
+  EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
+}
+
 // Dates past the end of 3000, where the C runtime's local time stops.
 class WineFarDateTest : public WineTest, public ::testing::WithParamInterface<const char*> {};
 
