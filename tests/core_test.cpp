@@ -245,6 +245,22 @@ TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
                                           {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
 }
 
+// ChoosePixelFormat's choice for 24-bit colour among what a window system
+// offers: exactly 8 bits a channel first, else the nearest.
+TEST(CoreFormat, IsTheClosestToEightBitsAChannel) {
+  struct Case {
+    const char* what;
+    std::vector<CoreFormat> offered;
+    int chosen;
+  };
+  for (const Case& c :
+       {Case{"8 bits", {{8, 8, 8}}, 0}, Case{"10 bits listed first", {{10, 10, 10}, {8, 8, 8}}, 1},
+        Case{"only 10 bits", {{10, 10, 10}}, 0}, Case{"a 16-bit display", {{5, 6, 5}}, 0},
+        Case{"nearest of two", {{5, 6, 5}, {10, 10, 10}}, 1},
+        Case{"the first of equals", {{10, 10, 10}, {6, 6, 6}}, 0}, Case{"nothing", {}, -1}})
+    EXPECT_EQ(CoreChooseFormat(c.offered, "test"), c.chosen) << c.what;
+}
+
 TEST(CoreDeathTest, ALostConnectionEndsTheProcessWithCode1) {
   EXPECT_EXIT(CoreConnectionLost("test"), ::testing::ExitedWithCode(1), "");
 }

@@ -182,8 +182,7 @@ TEST(Saver, DrawsTheClockOnA16BitDisplay) {
   PressKey(x.Dpy(), "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   // The trace says what was chosen, and nothing else.
-  EXPECT_EQ(saver.Stderr(),
-            "vesmor: no GLX visual with 8 bits a colour: drawing in the closest (depth 16)\n");
+  EXPECT_EQ(saver.Stderr(), "vesmor: no GLX format with 8 bits a colour: drawing in 5/6/5 bits\n");
 }
 
 // A $WAYLAND_DISPLAY that names no compositor (its session is gone) beside

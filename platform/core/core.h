@@ -139,6 +139,18 @@ void CoreDisplayChanged();
 // handler may call.
 [[noreturn]] void CoreConnectionLost(const char* windowSystem);
 
+// A pixel format a window system offers (double-buffered RGBA with a depth
+// buffer): its bits a colour channel.
+struct CoreFormat {
+  int red, green, blue;
+};
+// The one of the offered formats (in the window system's order) that
+// ChoosePixelFormat would give for Windows' 24-bit colour: the first with
+// exactly 8 bits a channel, else the first of those nearest to it (a 16-bit
+// display draws); a trace line says when it is not 8 bits a channel. -1
+// when none is offered.
+int CoreChooseFormat(const std::vector<CoreFormat>& offered, const char* windowSystem);
+
 // The monitors in the window system's coordinates, and which one is the
 // primary one (whose corner is (0, 0) of screen coordinates): true when
 // that changed anything.

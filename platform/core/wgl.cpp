@@ -1,6 +1,24 @@
 // The WGL calls. A window that OpenGL can draw to offers one pixel format;
 // the context, making it current and the frames are the backend's.
+#include <cstdlib>
+
 #include "core.h"
+
+int CoreChooseFormat(const std::vector<CoreFormat>& offered, const char* windowSystem) {
+  int best = -1, bestDistance = 0;
+  for (size_t i = 0; i < offered.size(); ++i) {
+    const CoreFormat& f = offered[i];
+    int distance = std::abs(f.red - 8) + std::abs(f.green - 8) + std::abs(f.blue - 8);
+    if (best < 0 || distance < bestDistance) {
+      best = (int)i;
+      bestDistance = distance;
+    }
+  }
+  if (best >= 0 && bestDistance > 0)
+    CoreTrace("no %s format with 8 bits a colour: drawing in %d/%d/%d bits", windowSystem,
+              offered[(size_t)best].red, offered[(size_t)best].green, offered[(size_t)best].blue);
+  return best;
+}
 
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
   CoreWindow* window = CoreFindWindow((HWND)hdc);

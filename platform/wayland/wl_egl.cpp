@@ -43,22 +43,38 @@ bool Bind(WlWindow* win) {
   return true;
 }
 
-// Of the configs that meet the minimums (deepest colour first), the first
-// with exactly 8 bits a channel, as Windows' 24-bit pixel format has: a
-// 10-bit surface costs the compositor far more to show, and some cannot
-// read it back. Else the first.
-EGLConfig EightBitConfig(const EGLint* attribs, EGLint count) {
+// The configs EGL offers for desktop OpenGL windows with a depth buffer, in
+// its order (deepest colour first): the core chooses as ChoosePixelFormat
+// would. A 10-bit surface, which EGL lists first, costs the compositor far
+// more to show, and some cannot read it back.
+EGLConfig ChooseConfig() {
+  const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                            EGL_WINDOW_BIT,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_RED_SIZE,
+                            1,
+                            EGL_GREEN_SIZE,
+                            1,
+                            EGL_BLUE_SIZE,
+                            1,
+                            EGL_DEPTH_SIZE,
+                            24,
+                            EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(s.display, attribs, nullptr, 0, &count) || count < 1) return nullptr;
   std::vector<EGLConfig> configs((size_t)count);
   eglChooseConfig(s.display, attribs, configs.data(), count, &count);
+  std::vector<CoreFormat> formats;
   for (EGLint i = 0; i < count; ++i) {
-    EGLint red = 0, green = 0, blue = 0;
-    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_RED_SIZE, &red);
-    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_GREEN_SIZE, &green);
-    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_BLUE_SIZE, &blue);
-    if (red == 8 && green == 8 && blue == 8) return configs[(size_t)i];
+    CoreFormat f = {};
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_RED_SIZE, &f.red);
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_GREEN_SIZE, &f.green);
+    eglGetConfigAttrib(s.display, configs[(size_t)i], EGL_BLUE_SIZE, &f.blue);
+    formats.push_back(f);
   }
-  CoreTrace("no EGL config with exactly 8 bits a colour: drawing in the first offered");
-  return configs[0];
+  int i = CoreChooseFormat(formats, "EGL");
+  return i >= 0 ? configs[(size_t)i] : nullptr;
 }
 
 }  // namespace
@@ -67,30 +83,13 @@ bool WlHasGL() {
   if (!s.tried) {
     s.tried = true;
     s.display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, Wl().display, nullptr);
-    EGLint count = 0;
-    const EGLint attribs[] = {EGL_SURFACE_TYPE,
-                              EGL_WINDOW_BIT,
-                              EGL_RENDERABLE_TYPE,
-                              EGL_OPENGL_BIT,
-                              EGL_RED_SIZE,
-                              8,
-                              EGL_GREEN_SIZE,
-                              8,
-                              EGL_BLUE_SIZE,
-                              8,
-                              EGL_DEPTH_SIZE,
-                              24,
-                              EGL_NONE};
     if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, nullptr, nullptr)) {
       CoreTrace("no EGL on this Wayland display: nothing will be drawn");
       s.display = EGL_NO_DISPLAY;
-    } else if (!eglBindAPI(EGL_OPENGL_API) ||
-               !eglChooseConfig(s.display, attribs, nullptr, 0, &count) || count < 1) {
-      CoreTrace("no desktop OpenGL with 8 bits a colour and a depth buffer: nothing will be drawn");
+    } else if (!eglBindAPI(EGL_OPENGL_API) || !(s.config = ChooseConfig())) {
+      CoreTrace("no desktop OpenGL with a depth buffer: nothing will be drawn");
       eglTerminate(s.display);
       s.display = EGL_NO_DISPLAY;
-    } else {
-      s.config = EightBitConfig(attribs, count);
     }
   }
   return s.display != EGL_NO_DISPLAY;

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <map>
+#include <vector>
 
 #include "x11_internal.h"
 
@@ -59,38 +60,41 @@ bool X11ChooseGLVisual(Display* dpy, int screen, XVisualInfo* out) {
     int opcode, event, error;
     // Ask first: Xlib complains aloud about a missing extension.
     if (XQueryExtension(dpy, "GLX", &opcode, &event, &error)) {
-      // 8 bits a colour as asked; else, as ChoosePixelFormat gives the
-      // closest format there is, whatever colour a display of fewer bits
-      // (16) offers.
+      // What GLX prefers with 8 bits a colour, then with any: the core
+      // chooses between them as ChoosePixelFormat would.
       int asked[] = {
           GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
           8,        GLX_DEPTH_SIZE,   24,           None};
-      int closest[] = {GLX_RGBA,
-                       GLX_DOUBLEBUFFER,
-                       GLX_RED_SIZE,
-                       1,
-                       GLX_GREEN_SIZE,
-                       1,
-                       GLX_BLUE_SIZE,
-                       1,
-                       GLX_DEPTH_SIZE,
-                       1,
-                       None};
-      XVisualInfo* vi = nullptr;
-      for (int* attribs : {asked, closest}) {
-        if (vi) break;
+      int any[] = {GLX_RGBA,
+                   GLX_DOUBLEBUFFER,
+                   GLX_RED_SIZE,
+                   1,
+                   GLX_GREEN_SIZE,
+                   1,
+                   GLX_BLUE_SIZE,
+                   1,
+                   GLX_DEPTH_SIZE,
+                   1,
+                   None};
+      std::vector<XVisualInfo> offered;
+      std::vector<CoreFormat> formats;
+      for (int* attribs : {asked, any}) {
         GLXCall call;
-        vi = glXChooseVisual(dpy, screen, attribs);
-        if (vi && attribs == closest)
-          CoreTrace("no GLX visual with 8 bits a colour: drawing in the closest (depth %d)",
-                    vi->depth);
+        if (XVisualInfo* vi = glXChooseVisual(dpy, screen, attribs)) {
+          CoreFormat f = {};
+          glXGetConfig(dpy, vi, GLX_RED_SIZE, &f.red);
+          glXGetConfig(dpy, vi, GLX_GREEN_SIZE, &f.green);
+          glXGetConfig(dpy, vi, GLX_BLUE_SIZE, &f.blue);
+          offered.push_back(*vi);
+          formats.push_back(f);
+          XFree(vi);
+        }
       }
-      if (vi) {
-        chosen = *vi;
-        XFree(vi);
-      } else {
+      int i = CoreChooseFormat(formats, "GLX");
+      if (i >= 0)
+        chosen = offered[(size_t)i];
+      else
         CoreTrace("no double-buffered GLX visual with a depth buffer: nothing will be drawn");
-      }
     } else {
       CoreTrace("the X server has no GLX: nothing will be drawn");
     }
