@@ -102,6 +102,11 @@ double FirstFrameMs(const std::string& path) {
   return ms;
 }
 
+// A figure of both programs and their ratio.
+void PrintRow(int nameWidth, const char* name, double v, double base) {
+  printf("%-*s %12.3f %12.3f %8.2f\n", nameWidth, name, v, base, base > 0 ? v / base : 0.0);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -355,9 +360,7 @@ int WaylandRun(int seconds, int width, int height) {
   b.firstFrameMs = Median(baselineFirst);
   s.firstFrameMs = Median(saverFirst);
   printf("%-36s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
-  auto row = [](const char* name, double v, double base) {
-    printf("%-36s %12.3f %12.3f %8.2f\n", name, v, base, base > 0 ? v / base : 0.0);
-  };
+  auto row = [](const char* name, double v, double base) { PrintRow(36, name, v, base); };
   row("CPU s, program (incl. launch)", s.cpu, b.cpu);
   row("CPU s, sway, steady", s.steadyCompositor, b.steadyCompositor);
   row("CPU s, program + sway after launch", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
@@ -403,9 +406,7 @@ int main(int argc, char** argv) {
   b.firstFrameMs = Median(baselineFirst);
   s.firstFrameMs = Median(saverFirst);
   printf("%-28s %12s %12s %8s\n", "figure", "vesmor", "baseline", "ratio");
-  auto row = [](const char* name, double v, double base) {
-    printf("%-28s %12.3f %12.3f %8.2f\n", name, v, base, base > 0 ? v / base : 0.0);
-  };
+  auto row = [](const char* name, double v, double base) { PrintRow(28, name, v, base); };
   row("CPU s, program", s.cpu, b.cpu);
   row("CPU s, X server", s.serverCpu, b.serverCpu);
   row("CPU s, program + X server", s.cpu + s.serverCpu, b.cpu + b.serverCpu);

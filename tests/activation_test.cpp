@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "pump.h"
 #include "x11_internal.h"
 
 namespace {
@@ -34,22 +35,6 @@ std::vector<Seen> s_seen;
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP) s_seen.push_back({hWnd, msg, wParam, lParam});
   return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-const UINT_PTR kPoll = 9;
-
-// Runs the message loop until the condition holds or the time is up.
-bool PumpUntil(HWND hWnd, const std::function<bool()>& done, int ms = 3000) {
-  SetTimer(hWnd, kPoll, 20, nullptr);
-  bool met = false;
-  for (int ticks = 0; ticks < ms / 20 && !(met = done());) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    if (msg.message == WM_TIMER && msg.wParam == kPoll) ++ticks;
-    DispatchMessageA(&msg);
-  }
-  KillTimer(hWnd, kPoll);
-  return met;
 }
 
 bool Saw(const Seen& s) {

@@ -14,6 +14,7 @@
 
 #include "backends.h"
 #include "harness.h"
+#include "pump.h"
 #include "sway.h"
 
 namespace {
@@ -63,22 +64,6 @@ LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-const UINT_PTR kPoll = 9;
-
-// Runs the message loop until the condition holds or the time is up.
-bool PumpUntil(HWND hWnd, const std::function<bool()>& done, int ms = 5000) {
-  SetTimer(hWnd, kPoll, 20, nullptr);
-  bool met = false;
-  for (int ticks = 0; ticks < ms / 20 && !(met = done());) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    if (msg.message == WM_TIMER && msg.wParam == kPoll) ++ticks;
-    DispatchMessageA(&msg);
-  }
-  KillTimer(hWnd, kPoll);
-  return met;
 }
 
 // At least 95 % of the image in the colour.
