@@ -476,6 +476,23 @@ bool Image::WritePng(const std::string& path) const {
   return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+Image Image::ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::vector<unsigned char> rgb((size_t)std::max(0, width) * std::max(0, height) * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size());
+  Image img;
+  if (magic != "P6" || max != 255 || !in || rgb.empty()) return img;
+  img.width = width;
+  img.height = height;
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    img.pixels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
+  return img;
+}
+
 Image Image::ReadPng(const std::string& path) {
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;

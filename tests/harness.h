@@ -188,8 +188,9 @@ struct Image {
   std::vector<uint32_t> pixels;  // 0xRRGGBB, rows from the top
   uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
   bool WritePng(const std::string& path) const;
-  // The PNG file's pixels; empty when it cannot be read.
+  // The PNG or binary PPM file's pixels; empty when it cannot be read.
   static Image ReadPng(const std::string& path);
+  static Image ReadPpm(const std::string& path);
 };
 
 // A rectangle of a window, in its coordinates.

@@ -114,17 +114,7 @@ class Sway {
     argv.insert(argv.end(), what.begin(), what.end());
     argv.push_back(path);
     if (!Run(argv)) return img;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> img.width >> img.height >> max;
-    in.get();
-    std::vector<unsigned char> rgb((size_t)img.width * img.height * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size());
-    if (magic != "P6" || max != 255 || !in) return Image{};
-    for (size_t i = 0; i < rgb.size(); i += 3)
-      img.pixels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
-    return img;
+    return Image::ReadPpm(path);
   }
 
  public:

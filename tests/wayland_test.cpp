@@ -23,6 +23,7 @@
 
 #include "drawwnd.h"
 #include "harness.h"
+#include "kwin.h"
 #include "sway.h"
 #include "weston.h"
 
@@ -183,6 +184,34 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
   }
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// KWin at the fractional scale 1.5: the clock drawn in the output's own
+// pixels (1200 x 900 for 800 x 600 layout units) through a viewport, as
+// sharp as at scale 1: one colour on black, no blended edges, the banner's
+// glyphs 8 x 13 pixels where the view puts them.
+TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
+  Kwin kwin(800, 600, 1.5);
+  Process saver(Saver(), kwin.Env());
+  Image img;
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        img = kwin.Shot();
+        shown = img.width == 1200 && img.height == 900 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(shown);
+      },
+      15000))
+      << shown << " " << Describe(img);
+  EXPECT_TRUE(SingleColour(img).has_value()) << Describe(img);
+  BannerStart start = StartOfBanner(1200, 900);
+  for (int i = 0; kBannerText[i]; ++i) {
+    bool inside;
+    EXPECT_EQ(BannerCellMismatches(img, start, kBannerText, i, BannerFont, &inside), 0)
+        << "character " << i;
+    EXPECT_TRUE(inside) << "character " << i;
+  }
   EXPECT_EQ(saver.Stderr(), "");
 }
 

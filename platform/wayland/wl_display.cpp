@@ -28,12 +28,14 @@ DisplayState s;
 // times its scale, at its place in the layout times the largest scale, so
 // that outputs of smaller scales beside it never overlap it.
 RECT OutputRect(const WlOutput* o) {
-  int largest = 1;
-  for (const WlOutput* other : s.globals.outputs) largest = std::max(largest, other->scale);
-  int scale = std::max(1, o->scale);
-  int width = o->logical ? o->width * scale : o->modeWidth;
-  int height = o->logical ? o->height * scale : o->modeHeight;
-  return RECT{o->x * largest, o->y * largest, o->x * largest + width, o->y * largest + height};
+  int largest = 120;
+  for (const WlOutput* other : s.globals.outputs)
+    largest = std::max(largest, WlOutputScale120(other));
+  int scale120 = WlOutputScale120(o);
+  int width = o->logical ? WlToPixels(o->width, scale120) : o->modeWidth;
+  int height = o->logical ? WlToPixels(o->height, scale120) : o->modeHeight;
+  int x = WlToPixels(o->x, largest), y = WlToPixels(o->y, largest);
+  return RECT{x, y, x + width, y + height};
 }
 
 void FindMonitors() {
@@ -128,6 +130,11 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
   } else if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
     g.activation =
         Bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
+  } else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+    g.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+  } else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    g.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
+        registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
   } else if (strcmp(interface, wl_output_interface.name) == 0) {
     auto* o = new WlOutput;
     o->name = name;
@@ -217,6 +224,8 @@ void Disconnect() {
   }
   if (g.outputManager) zxdg_output_manager_v1_destroy(g.outputManager);
   if (g.activation) xdg_activation_v1_destroy(g.activation);
+  if (g.viewporter) wp_viewporter_destroy(g.viewporter);
+  if (g.fractionalScale) wp_fractional_scale_manager_v1_destroy(g.fractionalScale);
   if (g.wmBase) xdg_wm_base_destroy(g.wmBase);
   if (g.layerShell) zwlr_layer_shell_v1_destroy(g.layerShell);
   if (g.seat) WlForgetSeat();
@@ -241,6 +250,19 @@ void Settle() {
 }  // namespace
 
 WlGlobals& Wl() { return s.globals; }
+
+bool WlFractional() { return s.globals.viewporter && s.globals.fractionalScale; }
+
+int WlOutputScale120(const WlOutput* o) {
+  if (!o) return 120;
+  // The mode is the output's pixels before its transform: compared by the
+  // longer sides, a turned output scales as it is.
+  int modeLonger = std::max(o->modeWidth, o->modeHeight);
+  int unitLonger = std::max(o->width, o->height);
+  if (WlFractional() && o->logical && modeLonger > 0 && unitLonger > 0)
+    return (modeLonger * 120 + unitLonger / 2) / unitLonger;
+  return 120 * std::max(1, o->scale);
+}
 
 WlOutput* WlOutputAt(int x, int y) {
   if (s.globals.outputs.empty()) return nullptr;

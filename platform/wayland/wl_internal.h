@@ -19,6 +19,8 @@
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1.h"
 #undef namespace
+#include "fractional-scale-v1.h"
+#include "viewporter.h"
 #include "xdg-activation-v1.h"
 #include "xdg-output-unstable-v1.h"
 #include "xdg-shell.h"
@@ -68,7 +70,10 @@ struct WlGlobals {
   xdg_wm_base* wmBase = nullptr;
   zxdg_output_manager_v1* outputManager = nullptr;
   xdg_activation_v1* activation = nullptr;  // asks for the keyboard for a toplevel
-  std::vector<WlOutput*> outputs;           // in the order the compositor lists them
+  // Both, or neither: fractional scales are drawn for through a viewport.
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  std::vector<WlOutput*> outputs;  // in the order the compositor lists them
 };
 // The connection and what it offers; display is null when there is none.
 WlGlobals& Wl();
@@ -76,6 +81,14 @@ WlGlobals& Wl();
 // The output that shows the point of screen coordinates, else the first;
 // null without outputs.
 WlOutput* WlOutputAt(int x, int y);
+// Whether the compositor tells surfaces fractional scales, which they then
+// draw in through a viewport.
+bool WlFractional();
+// The output's pixels a layout unit, times 120 (fractional scales' unit):
+// its own pixels where scales are fractional, else its integer scale.
+int WlOutputScale120(const WlOutput* o);
+// Layout units in pixels at a scale (times 120).
+inline int WlToPixels(int units, int scale120) { return (units * scale120 + 60) / 120; }
 
 // ---- wl_window.cpp: windows and their surfaces ----------------------------
 
@@ -89,13 +102,17 @@ struct WlWindow : CoreWindow {
   xdg_toplevel* toplevel = nullptr;
   int offeredWidth = 0, offeredHeight = 0;  // the toplevel's last configure
   WlOutput* output = nullptr;               // the output the role was made for
-  int scale = 1;                            // of its buffers: pixels a layout unit
-  bool configured = false;                  // the role's first configure acked: buffers may come
-  bool askKeyboard = false;                 // a toplevel to ask the keyboard for once it shows
-  bool closed = false;                      // the compositor took the role away
-  bool blackUntilDrawn = false;             // black until a frame, else nothing
-  bool blackDue = false;                    // black if its paint brings no frame
-  wl_buffer* black = nullptr;               // shown until OpenGL draws
+  int scale120 = 120;                       // its buffers' pixels a layout unit, times 120
+  bool scaleTold = false;                   // the compositor said the fractional scale
+  wp_viewport* viewport = nullptr;          // where scales are fractional
+  wp_fractional_scale_v1* fraction = nullptr;
+  int unitWidth = 0, unitHeight = 0;  // the last configure's size, in layout units
+  bool configured = false;            // the role's first configure acked: buffers may come
+  bool askKeyboard = false;           // a toplevel to ask the keyboard for once it shows
+  bool closed = false;                // the compositor took the role away
+  bool blackUntilDrawn = false;       // black until a frame, else nothing
+  bool blackDue = false;              // black if its paint brings no frame
+  wl_buffer* black = nullptr;         // shown until OpenGL draws
   int blackWidth = 0, blackHeight = 0;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;

@@ -69,13 +69,38 @@ void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height) {
 
 namespace {
 
+void Configured(HWND hWnd, WlWindow* win, int width, int height);
+
+// The compositor's scale for the surface, in 120ths: drawn anew at it.
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+  WlWindow* win = Find(data);
+  if (!win || (win->scaleTold && (int)scale120 == win->scale120)) return;
+  win->scaleTold = true;
+  win->scale120 = (int)scale120;
+  if (win->configured) Configured((HWND)data, win, win->unitWidth, win->unitHeight);
+}
+const wp_fractional_scale_v1_listener kFractionListener = {OnPreferredScale};
+
 // Draws in the output's own pixels, as a DPI-aware Windows program does:
-// buffers of the output's scale (an integer; on a fractional one the
+// where the compositor tells fractional scales, buffers of the surface's
+// scale shown through a viewport at its size in layout units; elsewhere
+// buffers of the output's integer scale (on a fractional one the
 // compositor scales down from the next integer).
-void FollowScale(WlWindow* win) {
+void FollowScale(HWND hWnd, WlWindow* win) {
+  if (WlFractional()) {
+    if (!win->viewport) {
+      win->viewport = wp_viewporter_get_viewport(Wl().viewporter, win->surface);
+      win->fraction =
+          wp_fractional_scale_manager_v1_get_fractional_scale(Wl().fractionalScale, win->surface);
+      wp_fractional_scale_v1_add_listener(win->fraction, &kFractionListener, hWnd);
+    }
+    // Until the compositor says, the output's own.
+    if (!win->scaleTold) win->scale120 = WlOutputScale120(win->output);
+    return;
+  }
   int scale = win->output ? std::max(1, win->output->scale) : 1;
-  if (scale == win->scale) return;
-  win->scale = scale;
+  if (scale * 120 == win->scale120) return;
+  win->scale120 = scale * 120;
   wl_surface_set_buffer_scale(win->surface, scale);
 }
 
@@ -86,9 +111,12 @@ void FollowScale(WlWindow* win) {
 void Configured(HWND hWnd, WlWindow* win, int width, int height) {
   bool first = !win->configured;
   win->configured = true;
-  FollowScale(win);
-  width = std::max(1, width) * win->scale;
-  height = std::max(1, height) * win->scale;
+  win->unitWidth = std::max(1, width);
+  win->unitHeight = std::max(1, height);
+  FollowScale(hWnd, win);
+  if (win->viewport) wp_viewport_set_destination(win->viewport, win->unitWidth, win->unitHeight);
+  width = WlToPixels(win->unitWidth, win->scale120);
+  height = WlToPixels(win->unitHeight, win->scale120);
   if (win->eglWindow)
     wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
   else if (win->blackUntilDrawn)
@@ -134,8 +162,9 @@ void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   WlWindow* win = Find(data);
   if (!win) return;
   // A size of 0 leaves it to the window.
-  Configured((HWND)data, win, win->offeredWidth > 0 ? win->offeredWidth : win->width / win->scale,
-             win->offeredHeight > 0 ? win->offeredHeight : win->height / win->scale);
+  Configured((HWND)data, win,
+             win->offeredWidth > 0 ? win->offeredWidth : win->width * 120 / win->scale120,
+             win->offeredHeight > 0 ? win->offeredHeight : win->height * 120 / win->scale120);
 }
 const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
@@ -148,7 +177,7 @@ void MakeRole(HWND hWnd, WlWindow* win) {
   win->output = WlOutputAt(win->x, win->y);
   win->closed = false;
   win->configured = false;
-  FollowScale(win);
+  FollowScale(hWnd, win);
   wl_output* output = win->output ? win->output->output : nullptr;
   if (g.layerShell) {
     win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, win->surface, output,
@@ -185,6 +214,8 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   if (win->toplevel) xdg_toplevel_destroy(win->toplevel);
   if (win->xdgSurface) xdg_surface_destroy(win->xdgSurface);
   if (win->black) wl_buffer_destroy(win->black);
+  if (win->viewport) wp_viewport_destroy(win->viewport);
+  if (win->fraction) wp_fractional_scale_v1_destroy(win->fraction);
   wl_surface_destroy(win->surface);
   win->layer = nullptr;
   win->toplevel = nullptr;
@@ -193,7 +224,10 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   win->blackDue = false;
   win->surface = going ? nullptr : wl_compositor_create_surface(Wl().compositor);
   win->output = nullptr;
-  win->scale = 1;  // a new surface's
+  win->viewport = nullptr;
+  win->fraction = nullptr;
+  win->scaleTold = false;
+  win->scale120 = 120;  // a new surface's
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// A third Wayland session for the tests: KWin 5.27 on a virtual output of
+// the caller's own (`kwin_wayland --virtual`), which offers fractional
+// scales (wp_fractional_scale_v1) and viewports, with a D-Bus session bus
+// of its own for its screenshot interface (read by kwinshot.py). As root
+// both run as nobody. Debian's kwin_wayland carries a file capability
+// (cap_sys_resource) that a container may not grant, which fails its
+// exec there: a copy of the binary, which has none, runs instead.
+#ifndef VESMOR_KWIN_H
+#define VESMOR_KWIN_H
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace harness {
+
+class Kwin {
+ public:
+  // A virtual output of the size in layout units, at the scale.
+  Kwin(int width, int height, double scale) {
+    for (const auto& [program, package] : {std::pair{"/usr/bin/kwin_wayland", "kwin-wayland"},
+                                           std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"},
+                                           std::pair{"/usr/bin/python3", "python3"}})
+      if (std::string missing = Missing(program, package); !missing.empty())
+        throw std::runtime_error(missing);
+    if (system("/usr/bin/python3 -c 'import dbus' 2>/dev/null") != 0)
+      throw std::runtime_error("python3-dbus is not installed (scripts/setup test installs it)");
+    namespace fs = std::filesystem;
+    m_run = m_dir.Path() + "/run";
+    mkdir(m_run.c_str(), 0700);
+    fs::copy_file("/usr/bin/kwin_wayland", m_dir.Path() + "/kwin_wayland");
+    fs::copy_file(VESMOR_KWINSHOT, m_dir.Path() + "/kwinshot.py");
+    if (getuid() == 0) {
+      fs::permissions(m_dir.Path(), fs::perms::owner_all);
+      for (const std::string& path :
+           {m_dir.Path(), m_run, m_dir.Path() + "/kwin_wayland", m_dir.Path() + "/kwinshot.py"})
+        if (chown(path.c_str(), 65534, 65534) != 0)
+          throw std::runtime_error("cannot hand the compositor's folder to nobody");
+    }
+    m_bus = std::make_unique<Process>(
+        AsNobody({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                  "--address=unix:path=" + m_run + "/bus"}),
+        SessionEnv());
+    if (!WaitFor([&] { return fs::exists(m_run + "/bus"); }, 10000))
+      throw std::runtime_error("dbus-daemon did not start: " + m_bus->Stderr());
+    std::ostringstream scaleText;
+    scaleText << scale;
+    std::vector<std::string> env = SessionEnv();
+    // Screenshots for any caller; Qt without a display of its own.
+    env.insert(env.end(), {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=offscreen"});
+    m_kwin = std::make_unique<Process>(
+        AsNobody({m_dir.Path() + "/kwin_wayland", "--virtual", "--width", std::to_string(width),
+                  "--height", std::to_string(height), "--scale", scaleText.str(), "--socket",
+                  "wayland-vesmor", "--no-lockscreen"}),
+        env);
+    // Up once its screenshot interface answers.
+    if (!WaitFor([&] { return fs::exists(m_run + "/wayland-vesmor") && !Shot().pixels.empty(); },
+                 20000))
+      throw std::runtime_error("kwin did not start: " + m_kwin->Stderr());
+  }
+
+  // A client's environment: the compositor, and nothing of X11.
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + m_run, "WAYLAND_DISPLAY=wayland-vesmor", "TZ=UTC",
+                           "VESMOR_TRACE=1"});
+    return env;
+  }
+
+  // The output in its own pixels, without the cursor; empty when it cannot
+  // be read.
+  Image Shot() const {
+    std::string path = m_dir.Path() + "/shot.ppm";
+    std::filesystem::remove(path);
+    Process p(AsNobody({"/usr/bin/python3", m_dir.Path() + "/kwinshot.py", path}), SessionEnv());
+    if (p.Wait(10000) != 0) return Image{};
+    return Image::ReadPpm(path);
+  }
+
+ private:
+  std::vector<std::string> SessionEnv() const {
+    std::vector<std::string> env = BaseEnv();
+    env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run,
+                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_run + "/bus"});
+    return env;
+  }
+  static std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+    if (getuid() == 0)
+      argv.insert(argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return argv;
+  }
+
+  TempDir m_dir;
+  std::string m_run;
+  std::unique_ptr<Process> m_bus, m_kwin;
+};
+
+}  // namespace harness
+
+#endif
