@@ -76,6 +76,8 @@ class Kwin {
     return env;
   }
 
+  void Kill() { kill(m_kwin->Pid(), SIGKILL); }
+
   // The output in its own pixels, without the cursor; empty when it cannot
   // be read.
   Image Shot() const {

@@ -24,8 +24,8 @@
 #include "drawwnd.h"
 #include "harness.h"
 #include "kwin.h"
+#include "session.h"
 #include "sway.h"
-#include "weston.h"
 
 using namespace harness;
 
@@ -374,38 +374,6 @@ TEST(Wayland, LockScreenEndsIt) {
       << "the key did not reach the lock";
 }
 
-// weston 10, which has no layer shell: the fullscreen form on a real
-// compositor. Its pixman renderer shows the surface as the saver drew it (8
-// bits a channel), and a lost compositor ends the saver with 1.
-TEST(Weston, ShowsTheClockFullscreenAndEndsWithTheCompositor) {
-  Weston weston(800, 600);
-  Process saver(Saver({"/s"}), weston.Env());
-  std::string shown;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Image img = weston.Shot();
-        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(shown);
-      },
-      15000))
-      << shown << " " << Describe(weston.Shot());
-  EXPECT_EQ(saver.Stderr(), "");
-  weston.Kill();
-  EXPECT_EQ(saver.Wait(2000), 1);
-}
-
-TEST(Wayland, LostCompositorEndsItWithOne) {
-  Sway sway(800, 600);
-  std::vector<std::string> env = sway.Env();
-  env.pop_back();  // silent, as without the trace
-  Process saver(Saver(), env);
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  sway.Kill();
-  EXPECT_EQ(saver.Wait(2000), 1);
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
 // The shown second changes with the wall clock's, as on X11: each change
 // seen soon after its boundary, none skipped. A sample is timed from when
 // its screenshot began (grim takes some tens of milliseconds, which are
@@ -644,5 +612,60 @@ TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
   EXPECT_TRUE(ShowsTheDesktop(sway.Shot("HEADLESS-1"))) << "a surface was left behind";
   EXPECT_TRUE(idle.Running());
 }
+
+// Written once, run on each window system it applies to (a session that
+// can type for the key): the time shows at the screen's size with nothing
+// over it, a key ends the saver with 0, and a server that dies ends it with
+// 1 and no word without the trace. On weston 10 (no layer shell) it is the
+// fullscreen form on a real compositor, its pixman renderer showing the
+// surface as drawn (8 bits a channel).
+bool ShowsTheTimeOn(const Session& session, std::string* shown) {
+  return WaitFor(
+      [&] {
+        Image img = session.Screen();
+        *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(*shown) && SingleColour(img).has_value();
+      },
+      15000);
+}
+
+std::string KindName(const ::testing::TestParamInfo<SessionKind>& p) {
+  static const char* const kNames[] = {"X11", "Sway", "Weston", "Kwin"};
+  return kNames[(int)p.param];
+}
+
+class SessionKeyTest : public ::testing::TestWithParam<SessionKind> {};
+
+TEST_P(SessionKeyTest, ShowsTheTimeAndAKeyEndsIt) {
+  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
+  Process saver(Saver({"/s"}), session->Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  ASSERT_TRUE(session->Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionKeyTest,
+                         ::testing::Values(SessionKind::X11, SessionKind::Sway), KindName);
+
+class SessionLostTest : public ::testing::TestWithParam<SessionKind> {};
+
+TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
+  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
+  std::vector<std::string> env = session->Env();
+  env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
+  Process saver(Saver({"/s"}), env);
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  session->Kill();
+  EXPECT_EQ(saver.Wait(2000), 1);
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,
+                         ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Weston,
+                                           SessionKind::Kwin),
+                         KindName);
 
 }  // namespace

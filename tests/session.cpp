@@ -1,0 +1,82 @@
+#include "session.h"
+
+#include <X11/Xlib.h>
+
+#include "kwin.h"
+#include "sway.h"
+#include "weston.h"
+
+namespace harness {
+
+namespace {
+
+class X11Session : public Session {
+ public:
+  X11Session(int width, int height) : m_x(width, height) {}
+  std::vector<std::string> Env() const override { return SaverEnv(m_x); }
+  Image Screen() const override { return Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy())); }
+  bool Key() override {
+    PressKey(m_x.Dpy(), "a");
+    return true;
+  }
+  void Kill() override { m_x.Kill(); }
+
+ private:
+  Xvfb m_x;
+};
+
+class SwaySession : public Session {
+ public:
+  SwaySession(int width, int height) : m_sway(width, height) {}
+  std::vector<std::string> Env() const override { return m_sway.Env(); }
+  Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
+  bool Key() override { return m_sway.Key(); }
+  void Kill() override { m_sway.Kill(); }
+
+ private:
+  Sway m_sway;
+};
+
+// A headless weston has no input devices and offers no virtual ones.
+class WestonSession : public Session {
+ public:
+  WestonSession(int width, int height) : m_weston(width, height) {}
+  std::vector<std::string> Env() const override { return m_weston.Env(); }
+  Image Screen() const override { return m_weston.Shot(); }
+  bool Key() override { return false; }
+  void Kill() override { m_weston.Kill(); }
+
+ private:
+  Weston m_weston;
+};
+
+// KWin's fake input is not offered to a test's clients here.
+class KwinSession : public Session {
+ public:
+  KwinSession(int width, int height) : m_kwin(width, height, 1) {}
+  std::vector<std::string> Env() const override { return m_kwin.Env(); }
+  Image Screen() const override { return m_kwin.Shot(); }
+  bool Key() override { return false; }
+  void Kill() override { m_kwin.Kill(); }
+
+ private:
+  Kwin m_kwin;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> MakeSession(SessionKind kind, int width, int height) {
+  switch (kind) {
+    case SessionKind::X11:
+      return std::make_unique<X11Session>(width, height);
+    case SessionKind::Sway:
+      return std::make_unique<SwaySession>(width, height);
+    case SessionKind::Weston:
+      return std::make_unique<WestonSession>(width, height);
+    case SessionKind::Kwin:
+      return std::make_unique<KwinSession>(width, height);
+  }
+  return nullptr;
+}
+
+}  // namespace harness
