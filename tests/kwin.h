@@ -1,7 +1,9 @@
 // A third Wayland session for the tests: KWin 5.27 on a virtual output of
 // the caller's own (`kwin_wayland --virtual`), which offers fractional
 // scales (wp_fractional_scale_v1) and viewports, with a D-Bus session bus
-// of its own for its screenshot interface (read by kwinshot.py). As root
+// of its own for its screenshot interface (read by kwinshot.py), input
+// through its fake-input interface (kwinput, a copy of which its desktop
+// entry in the session's home lets KWin offer that interface). As root
 // both run as nobody. Debian's kwin_wayland carries a file capability
 // (cap_sys_resource) that a container may not grant, which fails its
 // exec there: a copy of the binary, which has none, runs instead.
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -39,12 +42,20 @@ class Kwin {
     mkdir(m_run.c_str(), 0700);
     fs::copy_file("/usr/bin/kwin_wayland", m_dir.Path() + "/kwin_wayland");
     fs::copy_file(VESMOR_KWINSHOT, m_dir.Path() + "/kwinshot.py");
+    fs::copy_file(VESMOR_KWINPUT, m_dir.Path() + "/kwinput");
+    std::string applications = m_dir.Path() + "/.local/share/applications";
+    fs::create_directories(applications);
+    std::ofstream(applications + "/kwinput.desktop")
+        << "[Desktop Entry]\nType=Application\nName=kwinput\nNoDisplay=true\n"
+        << "Exec=" << m_dir.Path() << "/kwinput\n"
+        << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
     if (getuid() == 0) {
       fs::permissions(m_dir.Path(), fs::perms::owner_all);
-      for (const std::string& path :
-           {m_dir.Path(), m_run, m_dir.Path() + "/kwin_wayland", m_dir.Path() + "/kwinshot.py"})
-        if (chown(path.c_str(), 65534, 65534) != 0)
+      for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
+        if (chown(entry.path().c_str(), 65534, 65534) != 0)
           throw std::runtime_error("cannot hand the compositor's folder to nobody");
+      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot hand the compositor's folder to nobody");
     }
     m_bus = std::make_unique<Process>(
         AsNobody({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -77,6 +88,15 @@ class Kwin {
   }
 
   void Kill() { kill(m_kwin->Pid(), SIGKILL); }
+
+  // Input through KWin's fake-input interface (kwinput's arguments), sent
+  // by a program KWin can tell (it runs as KWin's user); true when sent.
+  bool Input(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {m_dir.Path() + "/kwinput"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Process p(AsNobody(argv), Env());
+    return p.Wait(10000) == 0;
+  }
 
   // The output in its own pixels, without the cursor; empty when it cannot
   // be read.

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <X11/Xlib.h>
+#include <linux/input-event-codes.h>
 
 #include "kwin.h"
 #include "sway.h"
@@ -50,13 +51,12 @@ class WestonSession : public Session {
   Weston m_weston;
 };
 
-// KWin's fake input is not offered to a test's clients here.
 class KwinSession : public Session {
  public:
   KwinSession(int width, int height) : m_kwin(width, height, 1) {}
   std::vector<std::string> Env() const override { return m_kwin.Env(); }
   Image Screen() const override { return m_kwin.Shot(); }
-  bool Key() override { return false; }
+  bool Key() override { return m_kwin.Input({"key", std::to_string(KEY_A)}); }
   void Kill() override { m_kwin.Kill(); }
 
  private:

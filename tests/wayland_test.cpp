@@ -2,6 +2,7 @@
 // its outputs read back with grim, input through swaymsg's seat commands
 // and wtype, and swayidle starting the saver.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -647,7 +648,8 @@ TEST_P(SessionKeyTest, ShowsTheTimeAndAKeyEndsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionKeyTest,
-                         ::testing::Values(SessionKind::X11, SessionKind::Sway), KindName);
+                         ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Kwin),
+                         KindName);
 
 class SessionLostTest : public ::testing::TestWithParam<SessionKind> {};
 
