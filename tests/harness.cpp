@@ -707,6 +707,19 @@ BannerStart StartOfBanner(int width, int height) {
   return BannerStart{(int)std::floor(x), height - 1 - (int)std::floor(y)};
 }
 
+std::string BannerFaults(const Image& img, const unsigned char (*font)[13]) {
+  BannerStart start = StartOfBanner(img.width, img.height);
+  std::string faults;
+  for (int i = 0; kBannerText[i]; ++i) {
+    bool inside;
+    int mismatches = BannerCellMismatches(img, start, kBannerText, i, font, &inside);
+    if (mismatches || !inside)
+      faults += "character " + std::to_string(i) + ": " + std::to_string(mismatches) +
+                " pixels differ" + (inside ? "" : ", not whole inside") + "; ";
+  }
+  return faults;
+}
+
 int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int i,
                          const unsigned char (*font)[13], bool* inside) {
   const unsigned char* glyph = font[(unsigned char)text[i] - 32];

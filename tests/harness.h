@@ -279,6 +279,10 @@ BannerStart StartOfBanner(int width, int height);
 // inside the image.
 int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int i,
                          const unsigned char (*font)[13], bool* inside);
+// The banner's characters that do not show whole, glyph by glyph, where the
+// view puts the line in an image of the window's size ("character 3: 5
+// pixels differ", ...); empty when every one does.
+std::string BannerFaults(const Image& img, const unsigned char (*font)[13]);
 
 // The local time ("HH:MM:SS" digits) a frame would show now, in UTC; and
 // at a time in milliseconds of the wall clock.

@@ -176,13 +176,7 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
   EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000))
       << Describe(sway.Shot("HEADLESS-2"));
   Image img = sway.Shot("HEADLESS-1");
-  BannerStart start = StartOfBanner(800, 600);
-  for (int i = 0; kBannerText[i]; ++i) {
-    bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, start, kBannerText, i, BannerFont, &inside), 0)
-        << "character " << i;
-    EXPECT_TRUE(inside) << "character " << i;
-  }
+  EXPECT_EQ(BannerFaults(img, BannerFont), "");
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(saver.Stderr(), "");
@@ -206,13 +200,7 @@ TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
       15000))
       << shown << " " << Describe(img);
   EXPECT_TRUE(SingleColour(img).has_value()) << Describe(img);
-  BannerStart start = StartOfBanner(1200, 900);
-  for (int i = 0; kBannerText[i]; ++i) {
-    bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, start, kBannerText, i, BannerFont, &inside), 0)
-        << "character " << i;
-    EXPECT_TRUE(inside) << "character " << i;
-  }
+  EXPECT_EQ(BannerFaults(img, BannerFont), "");
   EXPECT_EQ(saver.Stderr(), "");
 }
 

@@ -90,14 +90,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
   EXPECT_TRUE(ShowsRecentTime(shown)) << "shows " << shown << ", the time is " << DigitsNow();
   EXPECT_TRUE(SingleColour(img).has_value());
 
-  BannerStart s = StartOfBanner(800, 600);
-  // The whole line shows.
-  for (int i = 0; kBannerText[i]; ++i) {
-    bool inside;
-    EXPECT_EQ(BannerCellMismatches(img, s, kBannerText, i, BannerFont, &inside), 0)
-        << "character " << i;
-    EXPECT_TRUE(inside) << "character " << i;
-  }
+  EXPECT_EQ(BannerFaults(img, BannerFont), "");
 
   // The pointer's first report only tells where it rests; no cursor shows.
   MovePointer(dpy, 100, 100);
