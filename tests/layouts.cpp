@@ -186,11 +186,19 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
       break;
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  // Every window of its own went with it.
+  // Every window of its own went with it: at once, or as soon as the server
+  // has taken the closed connection's windows away (it may answer this
+  // client's queries first).
   std::vector<Window> left;
-  for (Window w : TopLevels(dpy))
-    if (w != desktop && !Holds(dpy, w, desktop) && Ours(dpy, w)) left.push_back(w);
-  EXPECT_TRUE(left.empty()) << left.size() << " windows left";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        left.clear();
+        for (Window w : TopLevels(dpy))
+          if (w != desktop && !Holds(dpy, w, desktop) && Ours(dpy, w)) left.push_back(w);
+        return left.empty();
+      },
+      1000))
+      << left.size() << " windows left";
 }
 
 }  // namespace layouts

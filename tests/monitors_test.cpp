@@ -145,7 +145,10 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
                ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
       },
       5000));
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000))
+      << "over the left monitor: window 0x" << std::hex << WindowOver(dpy, left) << std::dec
+      << ", all black: " << AllBlack(dpy, left) << ", " << TopLevels(dpy).size()
+      << " top-level windows";
 
   // The left one removed: its black window goes.
   XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
