@@ -185,7 +185,9 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
 // KWin at the fractional scale 1.5: the clock drawn in the output's own
 // pixels (1200 x 900 for 800 x 600 layout units) through a viewport, as
 // sharp as at scale 1: one colour on black, no blended edges, the banner's
-// glyphs 8 x 13 pixels where the view puts them.
+// glyphs 8 x 13 pixels where the view puts them. A frame drawn before the
+// compositor told the surface its scale may still be scaled; the sharp one
+// must follow.
 TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
   Kwin kwin(800, 600, 1.5);
   Process saver(Saver(), kwin.Env());
@@ -195,11 +197,10 @@ TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
       [&] {
         img = kwin.Shot();
         shown = img.width == 1200 && img.height == 900 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(shown);
+        return ShowsRecentTime(shown) && SingleColour(img).has_value();
       },
       15000))
       << shown << " " << Describe(img);
-  EXPECT_TRUE(SingleColour(img).has_value()) << Describe(img);
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
   EXPECT_EQ(saver.Stderr(), "");
 }
