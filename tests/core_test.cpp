@@ -1,10 +1,14 @@
 // The core's Windows rules, driven through its sinks with no window system:
 // creation and its failures, showing, the repaint rule on a new size, the
-// pointer and buttons, display changes, a lost connection.
+// pointer and buttons, activation, the queue's order and paint coalescing,
+// display changes, a lost connection.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core.h"
@@ -26,14 +30,18 @@ std::ostream& operator<<(std::ostream& os, const Heard& h) {
             << std::dec;
 }
 
-// What windows heard through their procedure, and a window to destroy the
-// first time it is asked for a cursor.
+// What windows heard through their procedure (activation messages with the
+// window that heard them), and a window to destroy the first time it is
+// asked for a cursor.
 std::vector<Heard> s_heard;
+std::vector<std::pair<HWND, Heard>> s_activation;
 HWND s_destroyOnCursor = nullptr;
 
 LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SIZE || msg == WM_SETCURSOR || msg == WM_DISPLAYCHANGE)
     s_heard.push_back(Heard{msg, wParam, lParam});
+  if (msg == WM_ACTIVATEAPP || msg == WM_NCACTIVATE || msg == WM_ACTIVATE)
+    s_activation.push_back({hWnd, Heard{msg, wParam, lParam}});
   if (msg == WM_SETCURSOR && hWnd == s_destroyOnCursor) DestroyWindow(hWnd);
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
@@ -54,6 +62,7 @@ class CoreTest : public ::testing::Test {
       RegisterClassA(&wc);
     }
     s_heard.clear();
+    s_activation.clear();
     s_destroyOnCursor = nullptr;
   }
   void TearDown() override {
@@ -243,6 +252,92 @@ TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
   m_backend.events.push_back([&] { CorePostKey(hWnd, 'a', 30, false); });
   EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)},
                                           {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
+}
+
+// The activation as Windows tells it: the application's windows hear when
+// it enters and leaves the application, not when it passes between them;
+// the window losing it hears which of ours takes it.
+TEST_F(CoreTest, ActivationIsToldAsItPassesBetweenWindows) {
+  HWND a = Make(), b = Make();
+  ASSERT_TRUE(a && b);
+  CoreSetActive(a, true, nullptr);  // from another program
+  CoreSetActive(a, false, b);       // to our other window
+  CoreSetActive(b, true, nullptr);
+  CoreSetActive(b, true, nullptr);   // no change
+  CoreSetActive(b, false, nullptr);  // to another program
+  using Seen = std::pair<HWND, Heard>;
+  EXPECT_EQ(s_activation, (std::vector<Seen>{{a, {WM_ACTIVATEAPP, TRUE, 0}},
+                                             {b, {WM_ACTIVATEAPP, TRUE, 0}},
+                                             {a, {WM_NCACTIVATE, TRUE, 0}},
+                                             {a, {WM_ACTIVATE, WA_ACTIVE, 0}},
+                                             {a, {WM_NCACTIVATE, FALSE, 0}},
+                                             {a, {WM_ACTIVATE, WA_INACTIVE, (LPARAM)b}},
+                                             {b, {WM_NCACTIVATE, TRUE, 0}},
+                                             {b, {WM_ACTIVATE, WA_ACTIVE, 0}},
+                                             {b, {WM_NCACTIVATE, FALSE, 0}},
+                                             {b, {WM_ACTIVATE, WA_INACTIVE, 0}},
+                                             {a, {WM_ACTIVATEAPP, FALSE, 0}},
+                                             {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
+  EXPECT_FALSE(CoreAnyActive());
+}
+
+// GetMessage's order: posted messages, then the quit request, then a paint,
+// then a timer that is due.
+TEST_F(CoreTest, MessagesComePostedThenQuitThenPaintThenTimers) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  const UINT kOther = 0x0403;  // the application's own
+  ASSERT_EQ(SetTimer(hWnd, 5, USER_TIMER_MINIMUM, nullptr), 5u);
+  CoreInvalidate(CoreFindWindow(hWnd));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * USER_TIMER_MINIMUM));
+  PostMessageA(hWnd, kOther, 0, 0);
+  PostQuitMessage(4);
+  std::vector<Heard> got;
+  MSG msg;
+  for (int i = 0; i < 4; ++i) {
+    BOOL more = GetMessageA(&msg, nullptr, 0, 0);
+    EXPECT_EQ(more, msg.message != WM_QUIT);
+    got.push_back(Heard{msg.message, msg.wParam, msg.lParam});
+    if (msg.message == WM_PAINT) DispatchMessageA(&msg);  // validates it
+  }
+  EXPECT_EQ(got, (std::vector<Heard>{
+                     {kOther, 0, 0}, {WM_QUIT, 4, 0}, {WM_PAINT, 0, 0}, {WM_TIMER, 5, 0}}));
+}
+
+// Any number of exposures make one WM_PAINT, sent once they have been quiet
+// for a moment; input that came meanwhile goes first.
+TEST_F(CoreTest, AFloodOfExposuresIsPaintedOnceWhenItEnds) {
+  using Clock = std::chrono::steady_clock;
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  CoreWindow* window = CoreFindWindow(hWnd);
+  CoreInvalidate(window);
+  MSG msg;
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  ASSERT_EQ(msg.message, (UINT)WM_PAINT);  // the first paint does not wait
+  DispatchMessageA(&msg);
+  ASSERT_FALSE(window->invalid);
+
+  Clock::time_point lastExposure;
+  for (int i = 0; i < 5; ++i) {
+    m_backend.events.push_back([&] {
+      CoreInvalidate(window);
+      lastExposure = Clock::now();
+    });
+    if (i == 2) m_backend.events.push_back([&] { CorePostKey(hWnd, 'a', 30, false); });
+  }
+  std::vector<UINT> got;
+  do {
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    got.push_back(msg.message);
+    DispatchMessageA(&msg);
+  } while (msg.message != WM_PAINT);
+  EXPECT_GE(Clock::now() - lastExposure, std::chrono::milliseconds(9));
+  EXPECT_EQ(got, (std::vector<UINT>{WM_KEYDOWN, WM_PAINT}));
+  // Nothing is left to paint: the timer is next.
+  SetTimer(hWnd, 6, USER_TIMER_MINIMUM, nullptr);
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, (UINT)WM_TIMER);
 }
 
 // ChoosePixelFormat's choice for 24-bit colour among what a window system

@@ -1,11 +1,13 @@
 // Every call of the Linux Win32 subset fails one way: its failure value and
-// the last error Windows would give.
+// the last error Windows would give. The core decides it, whatever the
+// window system: a recording backend stands in for one.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
 
-#include "harness.h"
+#include "core.h"
+#include "recording_backend.h"
 
 namespace {
 
@@ -20,10 +22,17 @@ struct FailureCase {
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
 
-class FailureTest : public ::testing::TestWithParam<FailureCase> {};
+class FailureTest : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  void SetUp() override { CoreSetBackend(&m_backend); }
+  void TearDown() override {
+    CoreResetState();
+    CoreSetBackend(nullptr);
+  }
+  RecordingBackend m_backend;
+};
 
 TEST_P(FailureTest, ReturnsFailureAndSetsTheLastError) {
-  harness::ProcessXvfb();
   SetLastError(0);
   EXPECT_TRUE(GetParam().fails());
   EXPECT_EQ(GetLastError(), GetParam().error);

@@ -58,7 +58,13 @@ class RecordingBackend : public Backend {
     why = "no foreign windows here";
     return false;
   }
-  bool Offset(HWND, HWND, POINT* offset, std::string&) override {
+  // Every window of ours is at (0, 0); there are no foreign ones.
+  bool Offset(HWND hWndFrom, HWND hWndTo, POINT* offset, std::string& why) override {
+    for (HWND hWnd : {hWndFrom, hWndTo})
+      if (hWnd && !CoreFindWindow(hWnd)) {
+        why = Handle(hWnd) + " is no window";
+        return false;
+      }
     *offset = POINT{0, 0};
     return true;
   }
