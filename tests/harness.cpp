@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -368,6 +370,33 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+  if (getuid() != 0) return argv;
+  struct passwd* pw = getpwnam("nobody");
+  if (!pw) throw std::runtime_error("no account nobody");
+  argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(pw->pw_uid),
+                             "--regid=" + std::to_string(pw->pw_gid), "--clear-groups"});
+  return argv;
+}
+
+void GiveToNobody(const std::string& path) {
+  if (getuid() != 0) return;
+  struct passwd* pw = getpwnam("nobody");
+  bool given = pw && lchown(path.c_str(), pw->pw_uid, pw->pw_gid) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+    given = given && lchown(entry.path().c_str(), pw->pw_uid, pw->pw_gid) == 0;
+  if (!given) throw std::runtime_error("cannot hand " + path + " to nobody");
+}
+
+OrphanReaper::OrphanReaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+OrphanReaper::~OrphanReaper() {
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
 }
 
 WindowManager::WindowManager(const XServer& x)

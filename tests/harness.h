@@ -150,6 +150,24 @@ class TempDir {
   std::string m_path;
 };
 
+// The account that the saver hosts and the compositors, which refuse root,
+// run as where the tests run as root: a program's command line run as
+// nobody there, keeping the environment given (unchanged otherwise), and a
+// folder handed to nobody with all it holds (throws when it cannot).
+std::vector<std::string> AsNobody(std::vector<std::string> argv);
+void GiveToNobody(const std::string& path);
+
+// While it lives, processes orphaned below this one (a host's or a
+// compositor's helpers) come to this process; at its end those still
+// running are killed and every ended child is reaped.
+class OrphanReaper {
+ public:
+  OrphanReaper();
+  ~OrphanReaper();
+  OrphanReaper(const OrphanReaper&) = delete;
+  OrphanReaper& operator=(const OrphanReaper&) = delete;
+};
+
 // openbox managing the server's screen, as on a real desk, for as long as
 // the object lives; its files in a folder of its own. Throws when it does
 // not start.

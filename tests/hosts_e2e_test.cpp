@@ -2,11 +2,8 @@
 // --window-id or $XSCREENSAVER_WINDOW, following that window's size, ended
 // by the hosts' signals; and under the real xscreensaver daemon.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,56 +152,26 @@ TEST(Hosts, ClockFollowsTheHostWindowsSize) {
 // The hosts will not run savers as root: as root, they run as nobody, with
 // a home of the test's own that holds the program as "vesmor". Nothing is
 // left behind: no account is made, and the home goes with the test.
-const char kUser[] = "nobody";
-
-// This process's children.
-std::vector<pid_t> Children() {
-  std::vector<pid_t> pids;
-  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
-  for (pid_t pid; in >> pid;) pids.push_back(pid);
-  return pids;
-}
 
 class HostHome {
  public:
   HostHome() : m_bin(m_dir.Path() + "/bin"), m_exe(m_bin + "/vesmor") {
-    // Processes the hosts leave orphaned come to this process, which ends
-    // them with the test.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     mkdir(m_bin.c_str(), 0755);
     std::filesystem::copy_file(SaverPath(), m_exe);
     chmod(m_exe.c_str(), 0755);
     chmod(m_dir.Path().c_str(), 0755);
   }
-  ~HostHome() {
-    // Those still running, then every ended one.
-    for (pid_t pid : Children()) kill(pid, SIGKILL);
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-  }
   const std::string& Path() const { return m_dir.Path(); }
   const std::string& Bin() const { return m_bin; }
   const std::string& Exe() const { return m_exe; }
   // Hands the home to the account the hosts run as.
-  void GiveAway() const {
-    if (getuid() != 0) return;
-    struct passwd* pw = getpwnam(kUser);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
-      if (lchown(entry.path().c_str(), pw->pw_uid, pw->pw_gid) != 0) ADD_FAILURE();
-    if (chown(Path().c_str(), pw->pw_uid, pw->pw_gid) != 0) ADD_FAILURE();
-  }
+  void GiveAway() const { GiveToNobody(Path()); }
 
  private:
+  OrphanReaper m_reaper;  // what the hosts leave orphaned ends with the test
   TempDir m_dir;
   std::string m_bin, m_exe;
 };
-
-std::vector<std::string> AsUser(std::vector<std::string> argv) {
-  if (getuid() != 0) return argv;
-  // -p: keep the environment given (runuser would set HOME from passwd).
-  argv.insert(argv.begin(), {"/usr/sbin/runuser", "-p", "-u", kUser, "--"});
-  return argv;
-}
 
 // The time read off the whole screen: the host's window covers it and the
 // clock fills that window.
@@ -232,11 +199,10 @@ TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {
 
   Xvfb x(640, 480);
   std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "TZ=UTC",
-                                  "PATH=" + home.Bin() + ":/usr/bin:/bin",
-                                  "USER=" + std::string(kUser)};
-  Process daemon(AsUser({"/usr/bin/xscreensaver", "-no-splash", "-verbose"}), env);
+                                  "PATH=" + home.Bin() + ":/usr/bin:/bin", "USER=nobody"};
+  Process daemon(AsNobody({"/usr/bin/xscreensaver", "-no-splash", "-verbose"}), env);
   auto command = [&](const char* verb) {
-    Process c(AsUser({"/usr/bin/xscreensaver-command", verb}), env);
+    Process c(AsNobody({"/usr/bin/xscreensaver-command", verb}), env);
     return c.Wait(10000);
   };
   ASSERT_TRUE(WaitFor([&] { return command("-version") == std::optional<int>(0); }, 15000))
@@ -296,10 +262,11 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
                                   "NO_AT_BRIDGE=1",  // no accessibility bus to start
                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus};
   Process dbus(
-      AsUser({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}), env);
+      AsNobody({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}),
+      env);
   ASSERT_TRUE(WaitFor([&] { return access(bus.c_str(), F_OK) == 0; }, 10000));
   auto run = [&](std::vector<std::string> argv) {
-    Process p(AsUser(argv), env);
+    Process p(AsNobody(argv), env);
     return p.Wait(10000);
   };
   for (auto [key, value] :
@@ -309,6 +276,9 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
               std::optional<int>(0));
 
   std::string libexec = "/usr/libexec/xscreensaver";
+  std::string asNobody;
+  for (const std::string& arg : AsNobody({"/usr/bin/mate-screensaver", "--no-daemon"}))
+    asNobody += " " + arg;
   std::vector<std::string> daemonArgs = {"/usr/bin/unshare",
                                          "--mount",
                                          "--propagation",
@@ -317,8 +287,7 @@ TEST(MateScreensaver, ListsVesmorShowsTheClockAndStopsIt) {
                                          "/bin/sh",
                                          "-c",
                                          "mkdir -p " + libexec + " && mount --bind " + home.Bin() +
-                                             " " + libexec + " && exec /usr/sbin/runuser -p -u " +
-                                             kUser + " -- /usr/bin/mate-screensaver --no-daemon"};
+                                             " " + libexec + " && exec" + asNobody};
   Process daemon(daemonArgs, env);
   auto command = [&](const char* verb) { return run({"/usr/bin/mate-screensaver-command", verb}); };
   ASSERT_TRUE(WaitFor([&] { return command("--query") == std::optional<int>(0); }, 15000))
@@ -346,7 +315,7 @@ TEST(Xsecurelock, ShowsTheClockBehindTheLockResetsAndStops) {
   Xvfb x(640, 480);
   std::vector<std::string> env = {"DISPLAY=" + x.Name(), "HOME=" + home.Path(), "TZ=UTC",
                                   "PATH=/usr/bin:/bin", "XSECURELOCK_SAVER=" + home.Exe()};
-  Process lock(AsUser({"/usr/bin/xsecurelock"}), env);
+  Process lock(AsNobody({"/usr/bin/xsecurelock"}), env);
 
   std::string shown;
   ASSERT_TRUE(ScreenShowsTheTime(x.Dpy(), &shown)) << "shows " << shown << "; " << lock.Stderr();

@@ -49,14 +49,8 @@ class Kwin {
         << "[Desktop Entry]\nType=Application\nName=kwinput\nNoDisplay=true\n"
         << "Exec=" << m_dir.Path() << "/kwinput\n"
         << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
-    if (getuid() == 0) {
-      fs::permissions(m_dir.Path(), fs::perms::owner_all);
-      for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
-        if (chown(entry.path().c_str(), 65534, 65534) != 0)
-          throw std::runtime_error("cannot hand the compositor's folder to nobody");
-      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0)
-        throw std::runtime_error("cannot hand the compositor's folder to nobody");
-    }
+    fs::permissions(m_dir.Path(), fs::perms::owner_all);
+    GiveToNobody(m_dir.Path());
     m_bus = std::make_unique<Process>(
         AsNobody({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                   "--address=unix:path=" + m_run + "/bus"}),
@@ -114,12 +108,6 @@ class Kwin {
     env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run,
                            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_run + "/bus"});
     return env;
-  }
-  static std::vector<std::string> AsNobody(std::vector<std::string> argv) {
-    if (getuid() == 0)
-      argv.insert(argv.begin(),
-                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    return argv;
   }
 
   TempDir m_dir;

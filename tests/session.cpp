@@ -6,8 +6,15 @@
 #include "kwin.h"
 #include "sway.h"
 #include "weston.h"
+#include "wine.h"
 
 namespace harness {
+
+std::vector<std::string> Session::Program(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {SaverPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
 
 namespace {
 
@@ -63,6 +70,30 @@ class KwinSession : public Session {
   Kwin m_kwin;
 };
 
+// The Windows program under Wine on an Xvfb.
+class WineSession : public Session {
+ public:
+  WineSession(int width, int height) : m_x(width, height) {
+    if (std::string why = NoWine(); !why.empty()) throw std::runtime_error(why);
+  }
+  ~WineSession() override { EndWine(); }
+  std::vector<std::string> Program(const std::vector<std::string>& args) const override {
+    std::vector<std::string> argv = {WineScr()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Wine(argv);
+  }
+  std::vector<std::string> Env() const override { return WineEnv(m_x); }
+  Image Screen() const override { return Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy())); }
+  bool Key() override {
+    PressKey(m_x.Dpy(), "a");
+    return true;
+  }
+  void Kill() override { m_x.Kill(); }
+
+ private:
+  Xvfb m_x;
+};
+
 }  // namespace
 
 std::unique_ptr<Session> MakeSession(SessionKind kind, int width, int height) {
@@ -75,6 +106,8 @@ std::unique_ptr<Session> MakeSession(SessionKind kind, int width, int height) {
       return std::make_unique<WestonSession>(width, height);
     case SessionKind::Kwin:
       return std::make_unique<KwinSession>(width, height);
+    case SessionKind::Wine:
+      return std::make_unique<WineSession>(width, height);
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // A window system as an end-to-end test sees it, whichever it is: the
-// program's environment there, the screen read back, input, and the
-// server's death. A scenario written against it runs on each.
+// program there (the Linux one, or the Windows one under Wine), its
+// environment, the screen read back, input, and the server's death. A
+// scenario written against it runs on each.
 #ifndef VESMOR_SESSION_H
 #define VESMOR_SESSION_H
 
@@ -12,11 +13,13 @@
 
 namespace harness {
 
-enum class SessionKind { X11, Sway, Weston, Kwin };
+enum class SessionKind { X11, Sway, Weston, Kwin, Wine };
 
 class Session {
  public:
   virtual ~Session() = default;
+  // The saver's command line there, with the arguments.
+  virtual std::vector<std::string> Program(const std::vector<std::string>& args) const;
   // A client's environment there, with the trace on.
   virtual std::vector<std::string> Env() const = 0;
   // The first screen or output, in its own pixels; empty when unreadable.
@@ -27,7 +30,8 @@ class Session {
   virtual void Kill() = 0;
 };
 
-// A session of the kind with one screen or output of the size.
+// A session of the kind with one screen or output of the size; throws when
+// what it needs is missing.
 std::unique_ptr<Session> MakeSession(SessionKind kind, int width, int height);
 
 }  // namespace harness

@@ -5,9 +5,7 @@
 #define VESMOR_SWAY_H
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,8 +33,6 @@ class Sway {
           std::pair{"/usr/bin/swayidle", "swayidle"}})
       if (std::string missing = Missing(program, package); !missing.empty())
         throw std::runtime_error(missing);
-    // sway's helpers that outlive it come to this process, which reaps them.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     m_run = m_dir.Path() + "/run";
     mkdir(m_run.c_str(), 0700);
     std::ofstream(m_dir.Path() + "/config")
@@ -46,20 +42,13 @@ class Sway {
         << "focus_on_window_activation focus\n"
         << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
-    if (getuid() == 0) {
-      std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
-      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0 ||
-          chown(m_run.c_str(), 65534, 65534) != 0 ||
-          chown((m_dir.Path() + "/config").c_str(), 65534, 65534) != 0)
-        throw std::runtime_error("cannot hand the compositor's folder to nobody");
-      argv.insert(argv.begin(),
-                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    }
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
+    GiveToNobody(m_dir.Path());
     std::vector<std::string> env = BaseEnv();
     env.insert(env.end(),
                {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run, "WLR_BACKENDS=headless",
                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
-    m_sway = std::make_unique<Process>(argv, env);
+    m_sway = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return FindSockets(); }, 10000))
       throw std::runtime_error("sway did not start: " + m_sway->Stderr());
     m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
@@ -71,11 +60,6 @@ class Sway {
     m_relay.reset();
     m_seat.reset();
     m_sway.reset();
-    // Whatever sway started, then every ended child.
-    std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
-    for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
   }
 
   // A client's environment: the compositor, and nothing of X11.
@@ -157,6 +141,7 @@ class Sway {
   std::string m_run, m_socket, m_ipc;
   std::unique_ptr<Process> m_sway, m_seat, m_relay;
   int m_outputs = 1;
+  OrphanReaper m_reaper;  // sway's helpers that outlive it
 };
 
 }  // namespace harness

@@ -25,7 +25,7 @@
 #include "drawwnd.h"
 #include "harness.h"
 #include "kwin.h"
-#include "session.h"
+#include "session_test.h"
 #include "sway.h"
 
 using namespace harness;
@@ -603,60 +603,12 @@ TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
   EXPECT_TRUE(idle.Running());
 }
 
-// Written once, run on each window system it applies to (a session that
-// can type for the key): the time shows at the screen's size with nothing
-// over it, a key ends the saver with 0, and a server that dies ends it with
-// 1 and no word without the trace. On weston 10 (no layer shell) it is the
-// fullscreen form on a real compositor, its pixman renderer showing the
-// surface as drawn (8 bits a channel).
-bool ShowsTheTimeOn(const Session& session, std::string* shown) {
-  return WaitFor(
-      [&] {
-        Image img = session.Screen();
-        *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(*shown) && SingleColour(img).has_value();
-      },
-      15000);
-}
-
-std::string KindName(const ::testing::TestParamInfo<SessionKind>& p) {
-  static const char* const kNames[] = {"X11", "Sway", "Weston", "Kwin"};
-  return kNames[(int)p.param];
-}
-
-class SessionKeyTest : public ::testing::TestWithParam<SessionKind> {};
-
-TEST_P(SessionKeyTest, ShowsTheTimeAndAKeyEndsIt) {
-  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
-  Process saver(Saver({"/s"}), session->Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-  ASSERT_TRUE(session->Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionKeyTest,
                          ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Kwin),
-                         KindName);
-
-class SessionLostTest : public ::testing::TestWithParam<SessionKind> {};
-
-TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
-  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
-  std::vector<std::string> env = session->Env();
-  env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
-  Process saver(Saver({"/s"}), env);
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-  session->Kill();
-  EXPECT_EQ(saver.Wait(2000), 1);
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
+                         SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,
                          ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Weston,
                                            SessionKind::Kwin),
-                         KindName);
+                         SessionName);
 
 }  // namespace

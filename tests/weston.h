@@ -35,15 +35,11 @@ class Weston {
                                      "--socket=wayland-vesmor", "--idle-time=0",
                                      // Lets the screenshooter read the output.
                                      "--debug"};
-    if (getuid() == 0) {
-      std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
-      if (chown(m_dir.Path().c_str(), 65534, 65534) != 0 || chown(m_run.c_str(), 65534, 65534) != 0)
-        throw std::runtime_error("cannot hand the compositor's folder to nobody");
-      argv.insert(argv.begin(), AsNobody().begin(), AsNobody().end());
-    }
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
+    GiveToNobody(m_dir.Path());
     std::vector<std::string> env = BaseEnv();
     env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run});
-    m_weston = std::make_unique<Process>(argv, env);
+    m_weston = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return std::filesystem::exists(m_run + "/wayland-vesmor"); }, 10000))
       throw std::runtime_error("weston did not start: " + m_weston->Stderr());
   }
@@ -61,9 +57,7 @@ class Weston {
     for (const auto& entry : std::filesystem::directory_iterator(m_run))
       if (entry.path().extension() == ".png") std::filesystem::remove(entry.path());
     // It writes into the folder it runs in.
-    std::vector<std::string> argv = {"/usr/bin/env", "-C", m_run, "/usr/bin/weston-screenshooter"};
-    if (getuid() == 0) argv.insert(argv.begin(), AsNobody().begin(), AsNobody().end());
-    Process p(argv, Env());
+    Process p(AsNobody({"/usr/bin/env", "-C", m_run, "/usr/bin/weston-screenshooter"}), Env());
     if (p.Wait(10000) != 0) return Image{};
     for (const auto& entry : std::filesystem::directory_iterator(m_run))
       if (entry.path().extension() == ".png") return Image::ReadPng(entry.path());
@@ -73,12 +67,6 @@ class Weston {
   void Kill() { kill(m_weston->Pid(), SIGKILL); }
 
  private:
-  static const std::vector<std::string>& AsNobody() {
-    static const std::vector<std::string> prefix = {"/usr/bin/setpriv", "--reuid=65534",
-                                                    "--regid=65534", "--clear-groups"};
-    return prefix;
-  }
-
   TempDir m_dir;
   std::string m_run;
   std::unique_ptr<Process> m_weston;

@@ -4,54 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "drawwnd.h"
 #include "harness.h"
 #include "layouts.h"
+#include "session_test.h"
+#include "wine.h"
 
 namespace {
 
 using namespace harness;
 
-std::string Scr() { return std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr"; }
-
-std::string Env(const char* name, const char* fallback) {
-  const char* value = getenv(name);
-  return value ? value : fallback;
-}
-
-std::vector<std::string> WineEnv(const XServer& x) {
-  // No menu entries nor shader cache left in HOME.
-  return {"DISPLAY=" + x.Name(),
-          "TZ=UTC",
-          "WINEDEBUG=" + Env("VESMOR_WINEDEBUG", "-all"),
-          "WINEDLLOVERRIDES=winemenubuilder.exe=d",
-          "MESA_SHADER_CACHE_DISABLE=true",
-          "PATH=/usr/bin:/bin",
-          "HOME=" + Env("HOME", "/root"),
-          "WINEPREFIX=" + Env("WINEPREFIX", "")};
-}
-
-std::vector<std::string> Wine(std::vector<std::string> args) {
-  args.insert(args.begin(), VESMOR_WINE64);
-  return args;
-}
-
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string why = NoWindowsBuild(Scr()); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(Missing(VESMOR_WINE64, "wine64"), "");
-    ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run through ctest, which makes the prefix";
+    if (std::string why = NoWindowsBuild(WineScr()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(NoWine(), "");
   }
-  // The next test's Wine starts afresh on its own display.
-  void TearDown() override {
-    std::string kill = std::string(VESMOR_WINESERVER) + " -k; " + VESMOR_WINESERVER + " -w";
-    int rc = system(kill.c_str());
-    (void)rc;  // no server left to kill is fine
-  }
+  void TearDown() override { EndWine(); }
 };
 
 enum class Close { Key, AltKey, LeftButton, MiddleButton, RightButton, Motion, Focus };
@@ -79,7 +50,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
   const SaverCase& c = GetParam();
   Xvfb x(800, 600);
   Display* dpy = x.Dpy();
-  std::vector<std::string> argv = {Scr()};
+  std::vector<std::string> argv = {WineScr()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   Process saver(Wine(argv), WineEnv(x));
   Window w = WaitForSaverWindow(dpy, 800, 600, 30000);
@@ -148,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
   Xvfb x(640, 480);
   SleepUntilFraction(500);
-  Process saver(Wine({Scr(), "/s"}), WineEnv(x));
+  Process saver(Wine({WineScr(), "/s"}), WineEnv(x));
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
   EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
@@ -162,7 +133,7 @@ TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
   Xvfb x(640, 480, {"-extension", "Composite"}, 16);
   std::vector<std::string> env = WineEnv(x);
   FreezeClock(env, "2026-12-15 21:43:50");
-  Process saver(Wine({Scr(), "/s"}), env);
+  Process saver(Wine({WineScr(), "/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
@@ -177,7 +148,7 @@ TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
   Xvfb x(640, 480);
   std::vector<std::string> env = WineEnv(x);
   FreezeClock(env, GetParam());
-  Process saver(Wine({Scr(), "/s"}), env);
+  Process saver(Wine({WineScr(), "/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame";
   std::string expected = std::string(GetParam()).substr(11);
@@ -195,7 +166,7 @@ class WineNoModeTest : public WineTest,
 
 TEST_P(WineNoModeTest, EndsAtOnceWithoutAWindow) {
   Xvfb x(640, 480);
-  std::vector<std::string> argv = {Scr()};
+  std::vector<std::string> argv = {WineScr()};
   argv.insert(argv.end(), GetParam().begin(), GetParam().end());
   Process saver(Wine(argv), WineEnv(x));
   bool window = false;
@@ -232,7 +203,7 @@ TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   Window desktop = WhiteDesktop(x->Dpy());
   // Wine reports the pointer to the clock window as it appears under it.
   layouts::RestPointer(x->Dpy(), c.layout);
-  Process saver(Wine({Scr(), "/s"}), WineEnv(*x));
+  Process saver(Wine({WineScr(), "/s"}), WineEnv(*x));
   // Windows' own word on which window is active.
   const layouts::Monitor& primary = c.layout.monitors[0];
   std::string expected =
@@ -260,12 +231,17 @@ TEST_F(WineTest, PreviewFillsTheHostAndEndsWhenTheHostWindowGoes) {
   Xvfb x(640, 480);
   std::string host = std::string(VESMOR_WINDOWS_DIR) + "/previewhost.exe";
   // Wine sees the root of the file system as drive Z:.
-  std::string scr = "Z:" + Scr();
+  std::string scr = "Z:" + WineScr();
   std::replace(scr.begin(), scr.end(), '/', '\\');
   Process p(Wine({host, scr}), WineEnv(x));
   // 0: the saver ended with code 0 after the host's window went; 10: no
   // child filled the host; 12: the saver outlived its host.
   EXPECT_EQ(p.Wait(60000), std::optional<int>(0));
 }
+
+// The keys that end the saver under Wine are WineSaverTest's cases.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SessionKeyTest);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::Values(SessionKind::Wine),
+                         SessionName);
 
 }  // namespace

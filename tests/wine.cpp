@@ -1,0 +1,47 @@
+#include "wine.h"
+
+#include <cstdlib>
+
+namespace harness {
+
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = getenv(name);
+  return value ? value : fallback;
+}
+
+}  // namespace
+
+std::string WineScr() { return std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr"; }
+
+std::string NoWine() {
+  if (std::string why = NoWindowsBuild(WineScr()); !why.empty()) return why;
+  if (std::string missing = Missing(VESMOR_WINE64, "wine64"); !missing.empty()) return missing;
+  if (!getenv("WINEPREFIX")) return "no WINEPREFIX: run through ctest, which makes the prefix";
+  return "";
+}
+
+std::vector<std::string> WineEnv(const XServer& x) {
+  return {"DISPLAY=" + x.Name(),
+          "TZ=UTC",
+          "WINEDEBUG=" + Env("VESMOR_WINEDEBUG", "-all"),
+          "WINEDLLOVERRIDES=winemenubuilder.exe=d",
+          "MESA_SHADER_CACHE_DISABLE=true",
+          "PATH=/usr/bin:/bin",
+          "HOME=" + Env("HOME", "/root"),
+          "WINEPREFIX=" + Env("WINEPREFIX", "")};
+}
+
+std::vector<std::string> Wine(std::vector<std::string> args) {
+  args.insert(args.begin(), VESMOR_WINE64);
+  return args;
+}
+
+void EndWine() {
+  std::string kill = std::string(VESMOR_WINESERVER) + " -k; " + VESMOR_WINESERVER + " -w";
+  int rc = system(kill.c_str());
+  (void)rc;  // no server left to end is fine
+}
+
+}  // namespace harness

@@ -1,0 +1,28 @@
+// The Windows build as the tests run it: under Wine, in the prefix the run
+// made (ctest's fixture sets WINEPREFIX), on an X server of the caller's.
+#ifndef VESMOR_WINE_H
+#define VESMOR_WINE_H
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace harness {
+
+// The Windows program, vesmor.scr.
+std::string WineScr();
+// Why the Windows program cannot be run here, or "".
+std::string NoWine();
+// Wine's environment on the server: nothing left in HOME (no menu entries,
+// no shader cache), no word of Wine's own unless VESMOR_WINEDEBUG asks.
+std::vector<std::string> WineEnv(const XServer& x);
+// A Windows program's command line under Wine.
+std::vector<std::string> Wine(std::vector<std::string> args);
+// Ends the prefix's Wine server and waits for it, so that the next run of
+// Wine starts afresh on its own display.
+void EndWine();
+
+}  // namespace harness
+
+#endif
