@@ -4,7 +4,8 @@
 //   benchmark [SECONDS] (default 60)
 // With "wayland", the same against a bare Wayland client on a headless sway
 // (SECONDS in all, default 60; the output's size, default 1920x1080), with
-// the compositor's CPU at launch and after, and the wake-ups.
+// the program's and the compositor's CPU at launch and after, and the
+// wake-ups.
 //   benchmark wayland [SECONDS] [WIDTHxHEIGHT]
 // With "seconds", measures how closely the shown second follows the wall
 // clock's, for the Linux program and the Windows one under Wine, idle and
@@ -267,6 +268,7 @@ int SecondsRun(int seconds, const std::string& only) {
 
 struct WlFigures {
   double cpu = 0;               // seconds, the program
+  double launchCpu = 0;         // seconds, the program in its first 2 s
   double launchCompositor = 0;  // seconds, sway in the first 2 s after launch
   double steadyCompositor = 0;  // seconds, sway after that
   double peakMb = 0;
@@ -296,16 +298,19 @@ bool WlRowLit(const harness::Sway& sway, int width, int height) {
   return false;
 }
 
-// One run of the given length: the first frame seen (each screenshot timed
-// from when it was asked for), the compositor's CPU at launch and after,
-// and the program's CPU, memory and wake-ups.
-WlFigures MeasureWayland(const std::string& path, int seconds, int width, int height) {
+// One run of the given length: the program's and the compositor's CPU in
+// the first 2 s and after, the program's memory and wake-ups, and either
+// the first frame seen (each screenshot timed from when it was asked for)
+// or, in a run without screenshots, whose cost would fall on the
+// compositor, the launch figures.
+WlFigures MeasureWayland(const std::string& path, int seconds, int width, int height,
+                         bool timeFirstFrame) {
   WlFigures f;
   harness::Sway sway(width, height);
   double before = ProcCpuSeconds(sway.Pid());
   Clock::time_point start = Clock::now();
   pid_t pid = LaunchOn(path, sway.Env());
-  for (;;) {
+  while (timeFirstFrame) {
     Clock::time_point asked = Clock::now();
     if (WlRowLit(sway, width, height)) {
       f.firstFrameMs = std::chrono::duration<double, std::milli>(asked - start).count();
@@ -316,11 +321,10 @@ WlFigures MeasureWayland(const std::string& path, int seconds, int width, int he
       exit(1);
     }
   }
-  // The screenshots cost sway too: the launch's figure is taken from a
-  // quiet second on.
   std::this_thread::sleep_until(start + std::chrono::seconds(2));
   double launched = ProcCpuSeconds(sway.Pid());
   f.launchCompositor = launched - before;
+  f.launchCpu = ProcCpuSeconds(pid);
   std::this_thread::sleep_until(start + std::chrono::seconds(2 + seconds));
   f.steadyCompositor = ProcCpuSeconds(sway.Pid()) - launched;
   kill(pid, SIGTERM);
@@ -343,31 +347,38 @@ int WaylandRun(int seconds, int width, int height) {
   std::string baseline = VESMOR_WLBASELINE;
   WlFigures b, s;
   std::vector<double> saverFirst, baselineFirst;
-  // In turns, so that drift in the machine's state falls on both.
-  const int kRuns = 4;
+  // In turns, so that drift in the machine's state falls on both; every
+  // other run times the first frame, the others give the launch figures.
+  const int kRuns = 6;
   for (int run = 0; run < kRuns; ++run) {
+    bool timed = run % 2 == 0;
     for (auto [path, sum, first] :
          {std::tuple{&baseline, &b, &baselineFirst}, std::tuple{&saver, &s, &saverFirst}}) {
-      WlFigures one = MeasureWayland(*path, (seconds + kRuns - 1) / kRuns, width, height);
-      sum->cpu += one.cpu;
-      sum->launchCompositor += one.launchCompositor / kRuns;
+      WlFigures one = MeasureWayland(*path, (seconds + kRuns - 1) / kRuns, width, height, timed);
+      sum->cpu += one.cpu - one.launchCpu;
       sum->steadyCompositor += one.steadyCompositor;
       sum->peakMb = std::max(sum->peakMb, one.peakMb);
       sum->wakeups += one.wakeups;
-      first->push_back(one.firstFrameMs);
+      if (timed) {
+        first->push_back(one.firstFrameMs);
+      } else {
+        sum->launchCpu += one.launchCpu / (kRuns / 2);
+        sum->launchCompositor += one.launchCompositor / (kRuns / 2);
+      }
     }
   }
   b.firstFrameMs = Median(baselineFirst);
   s.firstFrameMs = Median(saverFirst);
   printf("%-36s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
   auto row = [](const char* name, double v, double base) { PrintRow(36, name, v, base); };
-  row("CPU s, program (incl. launch)", s.cpu, b.cpu);
+  row("CPU s, program, steady", s.cpu, b.cpu);
   row("CPU s, sway, steady", s.steadyCompositor, b.steadyCompositor);
-  row("CPU s, program + sway after launch", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
+  row("CPU s, program + sway, steady", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
+  row("CPU s, program per launch (first 2 s)", s.launchCpu, b.launchCpu);
   row("CPU s, sway per launch (first 2 s)", s.launchCompositor, b.launchCompositor);
   row("peak resident MB", s.peakMb, b.peakMb);
   row("wake-ups (voluntary switches)", s.wakeups, b.wakeups);
-  row("first frame ms (median of 4)", s.firstFrameMs, b.firstFrameMs);
+  row("first frame ms (median of 3)", s.firstFrameMs, b.firstFrameMs);
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// The shown second changes with the wall clock's: read back from the screen
-// many times a second, with the real clock and with a clock that jumps.
+// The shown second follows the wall clock when the clock jumps, read back
+// from the screen many times a second. (As the clock runs, it is a session
+// scenario, run on each window system.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,16 +20,6 @@ using namespace harness;
 
 const int kWidth = 640;
 const int kHeight = 480;
-
-TEST(Seconds, ChangeWithTheWallClockWhateverTheStart) {
-  Xvfb x(kWidth, kHeight);
-  SleepUntilFraction(500);  // the worst start for a timer counted from launch
-  Process saver({SaverPath(), "/s"}, SaverEnv(x));
-  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
-  ASSERT_NE(w, 0u);
-  EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
-  EXPECT_EQ(saver.Stderr(), "");
-}
 
 // The wall clock set back an hour, then forward a day and half an hour,
 // while the saver runs: it follows within about a second and keeps ticking.

@@ -40,6 +40,8 @@ class SwaySession : public Session {
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
   bool Key() override { return m_sway.Key(); }
   void Kill() override { m_sway.Kill(); }
+  // It composes the next frame on its own schedule.
+  int FrameDelayMs() const override { return 100; }
 
  private:
   Sway m_sway;

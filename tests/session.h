@@ -28,6 +28,10 @@ class Session {
   virtual bool Key() = 0;
   // Kills the server or compositor at once, as a crash would end it.
   virtual void Kill() = 0;
+  // How long after the program shows a frame the screen read back may still
+  // hold the one before: the compositor's own delay, which timing bounds
+  // allow for.
+  virtual int FrameDelayMs() const { return 0; }
 };
 
 // A session of the kind with one screen or output of the size; throws when

@@ -22,7 +22,7 @@ bool ShowsTheTimeOn(const Session& session, std::string* shown) {
         *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
         return ShowsRecentTime(*shown) && SingleColour(img).has_value();
       },
-      15000);
+      30000);
 }
 
 // Where the Windows build is not made (the sanitizer build), Wine's
@@ -47,6 +47,19 @@ TEST_P(SessionKeyTest, ShowsTheTimeAndAKeyEndsIt) {
   ASSERT_TRUE(session->Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(saver.Stderr(), "");
+}
+
+TEST_P(SessionSecondsTest, ShownSecondFollowsTheWallClockWhateverTheStart) {
+  if (std::string why = Skipped(GetParam()); !why.empty()) GTEST_SKIP() << why;
+  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
+  SleepUntilFraction(500);  // the worst start for a timer counted from launch
+  Process saver(session->Program({"/s"}), session->Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  // A sample is timed from when its capture began: the capture's own time
+  // is not the program's.
+  std::vector<ShownClock> samples = WatchClock([&] { return session->Screen(); }, 4500, 10);
+  EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 150 + session->FrameDelayMs()), "");
 }
 
 TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {

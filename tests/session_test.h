@@ -17,6 +17,10 @@ class SessionKeyTest : public ::testing::TestWithParam<harness::SessionKind> {};
 // without the trace.
 class SessionLostTest : public ::testing::TestWithParam<harness::SessionKind> {};
 
+// The shown second follows the wall clock's, each change seen soon after its
+// boundary and none skipped, however the start falls within a second.
+class SessionSecondsTest : public ::testing::TestWithParam<harness::SessionKind> {};
+
 std::string SessionName(const ::testing::TestParamInfo<harness::SessionKind>& p);
 
 #endif

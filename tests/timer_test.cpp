@@ -1,4 +1,5 @@
-// Timers of the Linux Win32 subset keep to their schedule.
+// Timers of the Linux Win32 subset keep to their schedule, whatever the
+// window system: the core runs them, on a recording backend here.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,10 +9,22 @@
 #include <thread>
 #include <vector>
 
+#include "core.h"
 #include "harness.h"
-#include "x11_internal.h"
+#include "recording_backend.h"
 
 namespace {
+
+// The core on a window system of no kind, for one test.
+class TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CoreSetBackend(&m_backend); }
+  void TearDown() override {
+    CoreResetState();
+    CoreSetBackend(nullptr);
+  }
+  RecordingBackend m_backend;
+};
 
 using Clock = std::chrono::steady_clock;
 std::vector<Clock::time_point> s_ticks;
@@ -28,9 +41,7 @@ LRESULT CALLBACK TickProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
 
-TEST(Timer, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
-  harness::ProcessXvfb();
-
+TEST_F(TimerTest, TickKFallsDueAtStartPlusKPeriodsWithoutDrift) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = TickProc;
   wc.lpszClassName = "tick";
@@ -71,8 +82,7 @@ LRESULT CALLBACK TimeChangeProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 // Windows tells every top-level window when the clock is set; here the
 // clock is set to the time it shows, which is a setting all the same.
-TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
-  harness::ProcessXvfb();
+TEST_F(TimerTest, SettingTheWallClockTellsEveryTopLevelWindow) {
   if (std::string why = harness::ClockStepRefused(); !why.empty()) GTEST_SKIP() << why;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = TimeChangeProc;
@@ -99,11 +109,9 @@ TEST(Timer, SettingTheWallClockTellsEveryTopLevelWindow) {
   std::vector<HWND> both = {hFirst, hSecond};
   std::sort(both.begin(), both.end());
   EXPECT_EQ(s_told, both);
-  CoreResetState();
 }
 
-TEST(Timer, NoTimerForAWindowThatIsNotThere) {
-  harness::ProcessXvfb();
+TEST_F(TimerTest, NoTimerForAWindowThatIsNotThere) {
   EXPECT_EQ(SetTimer((HWND)(uintptr_t)0x1234567, 1, 1000, nullptr), 0u);
   EXPECT_FALSE(PostMessageA((HWND)(uintptr_t)0x1234567, WM_CLOSE, 0, 0));
 }

@@ -364,19 +364,6 @@ TEST(Wayland, LockScreenEndsIt) {
       << "the key did not reach the lock";
 }
 
-// The shown second changes with the wall clock's, as on X11: each change
-// seen soon after its boundary, none skipped. A sample is timed from when
-// its screenshot began (grim takes some tens of milliseconds, which are
-// not the saver's).
-TEST(Wayland, SecondsChangeWithTheWallClock) {
-  Sway sway(800, 600);
-  Process saver(Saver(), sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  std::vector<ShownClock> samples = WatchClock([&] { return sway.Shot("HEADLESS-1"); }, 4500, 0);
-  EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 250), "");
-}
-
 // Signals end it at once, as on X11, and take its surfaces with it.
 class WaylandSignalTest : public ::testing::TestWithParam<int> {};
 
@@ -606,6 +593,8 @@ TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionKeyTest,
                          ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Kwin),
                          SessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest,
+                         ::testing::Values(SessionKind::X11, SessionKind::Sway), SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,
                          ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Weston,
                                            SessionKind::Kwin),

@@ -116,17 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SaverCase{"SlashSFocusElsewhere", {"/s"}, Close::Focus}),
     [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
 
-TEST_F(WineTest, ShownSecondChangesWithTheWallClock) {
-  Xvfb x(640, 480);
-  SleepUntilFraction(500);
-  Process saver(Wine({WineScr(), "/s"}), WineEnv(x));
-  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
-  EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 4500, 10)), 4, 150), "");
-  PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
-}
-
 // A display of 16 bits a pixel: ChoosePixelFormat gives the closest format
 // there is, and the clock is drawn (as the Linux program draws it there).
 TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
@@ -241,6 +230,8 @@ TEST_F(WineTest, PreviewFillsTheHostAndEndsWhenTheHostWindowGoes) {
 
 // The keys that end the saver under Wine are WineSaverTest's cases.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SessionKeyTest);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::Values(SessionKind::Wine),
+                         SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::Values(SessionKind::Wine),
                          SessionName);
 
