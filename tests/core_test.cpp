@@ -49,7 +49,6 @@ LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoreSetBackend(&m_backend);
     for (UINT style : {0u, (UINT)CS_HREDRAW, (UINT)CS_VREDRAW, (UINT)(CS_HREDRAW | CS_VREDRAW)}) {
       std::string name = "core" + std::to_string(style);
       if (CoreFindClass(name.c_str())) continue;
@@ -64,10 +63,6 @@ class CoreTest : public ::testing::Test {
     s_heard.clear();
     s_activation.clear();
     s_destroyOnCursor = nullptr;
-  }
-  void TearDown() override {
-    CoreResetState();
-    CoreSetBackend(nullptr);
   }
 
   HWND Make(UINT classStyle = 0, DWORD style = WS_POPUP, HWND parent = nullptr) {
@@ -89,7 +84,7 @@ class CoreTest : public ::testing::Test {
     return queued;
   }
 
-  RecordingBackend m_backend;
+  InstalledRecordingBackend m_backend;
 };
 
 TEST_F(CoreTest, CreationChecksTheArgumentsBeforeTheBackendIsAsked) {

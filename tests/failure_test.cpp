@@ -24,12 +24,7 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << 
 
 class FailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:
-  void SetUp() override { CoreSetBackend(&m_backend); }
-  void TearDown() override {
-    CoreResetState();
-    CoreSetBackend(nullptr);
-  }
-  RecordingBackend m_backend;
+  InstalledRecordingBackend m_backend;
 };
 
 TEST_P(FailureTest, ReturnsFailureAndSetsTheLastError) {

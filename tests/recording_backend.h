@@ -85,4 +85,15 @@ class RecordingBackend : public Backend {
   int m_next = 0;
 };
 
+// The recording backend installed for as long as the object lives (a test
+// fixture's member); the core starts afresh after it.
+class InstalledRecordingBackend : public RecordingBackend {
+ public:
+  InstalledRecordingBackend() { CoreSetBackend(this); }
+  ~InstalledRecordingBackend() override {
+    CoreResetState();
+    CoreSetBackend(nullptr);
+  }
+};
+
 #endif

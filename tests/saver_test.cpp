@@ -346,11 +346,16 @@ class ServerDeathTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ServerDeathTest, AtAnyMomentOfTheStartEndsWithTheDocumentedCode) {
   bool preview = GetParam();
+  // Each server on a display number of its own, which the other tests'
+  // servers (they take the lowest free ones) do not come to hold: a program
+  // started just as its server died must find none there, not another
+  // test's.
+  int display = preview ? 450 : 400;
   for (int delayMs : {10, 20, 40, 60, 80, 120})
     for (int run = 0; run < 3; ++run) {
       std::optional<Process> saver;
       {
-        Xvfb x(kWidth, kHeight);
+        Xvfb x(kWidth, kHeight, {":" + std::to_string(display++)});
         std::vector<std::string> args = Args({"/s"});
         if (preview) {
           // A host window that outlives this connection, so that only the

@@ -29,7 +29,7 @@ class X11Session : public Session {
   }
   void Kill() override { m_x.Kill(); }
 
- private:
+ protected:
   Xvfb m_x;
 };
 
@@ -73,9 +73,9 @@ class KwinSession : public Session {
 };
 
 // The Windows program under Wine on an Xvfb.
-class WineSession : public Session {
+class WineSession : public X11Session {
  public:
-  WineSession(int width, int height) : m_x(width, height) {
+  WineSession(int width, int height) : X11Session(width, height) {
     if (std::string why = NoWine(); !why.empty()) throw std::runtime_error(why);
   }
   ~WineSession() override { EndWine(); }
@@ -85,15 +85,6 @@ class WineSession : public Session {
     return Wine(argv);
   }
   std::vector<std::string> Env() const override { return WineEnv(m_x); }
-  Image Screen() const override { return Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy())); }
-  bool Key() override {
-    PressKey(m_x.Dpy(), "a");
-    return true;
-  }
-  void Kill() override { m_x.Kill(); }
-
- private:
-  Xvfb m_x;
 };
 
 }  // namespace

@@ -18,12 +18,7 @@ namespace {
 // The core on a window system of no kind, for one test.
 class TimerTest : public ::testing::Test {
  protected:
-  void SetUp() override { CoreSetBackend(&m_backend); }
-  void TearDown() override {
-    CoreResetState();
-    CoreSetBackend(nullptr);
-  }
-  RecordingBackend m_backend;
+  InstalledRecordingBackend m_backend;
 };
 
 using Clock = std::chrono::steady_clock;
