@@ -369,8 +369,8 @@ int WaylandRun(int seconds, int width, int height) {
   }
   b.firstFrameMs = Median(baselineFirst);
   s.firstFrameMs = Median(saverFirst);
-  printf("%-36s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
-  auto row = [](const char* name, double v, double base) { PrintRow(36, name, v, base); };
+  printf("%-38s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
+  auto row = [](const char* name, double v, double base) { PrintRow(38, name, v, base); };
   row("CPU s, program, steady", s.cpu, b.cpu);
   row("CPU s, sway, steady", s.steadyCompositor, b.steadyCompositor);
   row("CPU s, program + sway, steady", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
