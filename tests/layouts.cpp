@@ -36,6 +36,23 @@ Window WindowOver(Display* dpy, const Monitor& mon) {
   return 0;
 }
 
+namespace {
+
+// The top-level windows where they are, for a failure's message.
+std::string Windows(Display* dpy) {
+  std::string list = "top-level windows:";
+  for (Window w : TopLevels(dpy)) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) continue;
+    list += " " + std::to_string(a.width) + "x" + std::to_string(a.height) + "+" +
+            std::to_string(a.x) + "+" + std::to_string(a.y) +
+            (a.map_state == IsViewable ? "" : " (unmapped)");
+  }
+  return list;
+}
+
+}  // namespace
+
 Area AreaOf(const Monitor& mon) { return Area{mon.x, mon.y, mon.width, mon.height}; }
 
 bool AllBlack(Display* dpy, const Monitor& mon) {
@@ -144,7 +161,9 @@ void ExpectSaverOverMonitors(Display* dpy, Process& saver, const Layout& layout,
   const Monitor& primary = layout.monitors[0];
   Window clock = 0;
   ASSERT_TRUE(WaitFor([&] { return (clock = WindowOver(dpy, primary)) != 0; }, 30000))
-      << "no window over the primary monitor";
+      << "no window over the primary monitor; " << Windows(dpy) << "\nthe saver "
+      << (saver.Running() ? "runs" : "has ended") << ", its standard error:\n"
+      << saver.Stderr();
   // (The white desktop shows through until the first frame.) Read off the
   // screen: under Wine on a real server OpenGL draws into a window of Wine's
   // own inside the clock's, which reads back stale.

@@ -25,7 +25,7 @@ std::string NoWine() {
 std::vector<std::string> WineEnv(const XServer& x) {
   return {"DISPLAY=" + x.Name(),
           "TZ=UTC",
-          "WINEDEBUG=" + Env("VESMOR_WINEDEBUG", "-all"),
+          "WINEDEBUG=" + Env("VESMOR_WINEDEBUG", "-all,err+all"),
           "WINEDLLOVERRIDES=winemenubuilder.exe=d",
           "MESA_SHADER_CACHE_DISABLE=true",
           "PATH=/usr/bin:/bin",

@@ -15,7 +15,8 @@ std::string WineScr();
 // Why the Windows program cannot be run here, or "".
 std::string NoWine();
 // Wine's environment on the server: nothing left in HOME (no menu entries,
-// no shader cache), no word of Wine's own unless VESMOR_WINEDEBUG asks.
+// no shader cache), of Wine's own words only its errors (for a failure's
+// message) unless VESMOR_WINEDEBUG asks for others.
 std::vector<std::string> WineEnv(const XServer& x);
 // A Windows program's command line under Wine.
 std::vector<std::string> Wine(std::vector<std::string> args);

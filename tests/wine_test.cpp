@@ -54,7 +54,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   Process saver(Wine(argv), WineEnv(x));
   Window w = WaitForSaverWindow(dpy, 800, 600, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
 
   Image img = Capture(dpy, w);
   std::string shown = DecodeFace(img).digits;
@@ -124,7 +124,7 @@ TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
   FreezeClock(env, "2026-12-15 21:43:50");
   Process saver(Wine({WineScr(), "/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
   PressKey(x.Dpy(), "space");
   EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
@@ -139,7 +139,7 @@ TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
   FreezeClock(env, GetParam());
   Process saver(Wine({WineScr(), "/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame";
+  ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
   std::string expected = std::string(GetParam()).substr(11);
   expected.erase(std::remove(expected.begin(), expected.end(), ':'), expected.end());
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, expected);
@@ -200,9 +200,10 @@ TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   auto clockForeground = [&](Window) {
     Process reader(Wine({std::string(VESMOR_WINDOWS_DIR) + "/foreground.exe"}), WineEnv(*x));
     reader.Wait(30000);
-    std::string line = reader.Stderr();
-    bool clock = line.rfind(expected, 0) == 0;
-    EXPECT_TRUE(clock) << "the foreground window: " << line;
+    // Its one line, after whatever Wine said of its own.
+    std::string said = reader.Stderr();
+    bool clock = said.rfind(expected, 0) == 0 || said.find("\n" + expected) != std::string::npos;
+    EXPECT_TRUE(clock) << "the foreground window: " << said;
     return clock;
   };
   layouts::ExpectSaverOverMonitors(x->Dpy(), saver, c.layout, c.input, desktop, ShowsRecentTime,
