@@ -10,6 +10,11 @@
 
 namespace harness {
 
+const char* Name(SessionKind kind) {
+  static const char* const kNames[] = {"X11", "Sway", "Weston", "Kwin", "Wine"};
+  return kNames[(int)kind];
+}
+
 std::vector<std::string> Session::Program(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {SaverPath()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -27,6 +32,14 @@ class X11Session : public Session {
     PressKey(m_x.Dpy(), "a");
     return true;
   }
+  bool Click() override {
+    harness::Click(m_x.Dpy(), 1);
+    return true;
+  }
+  bool Move(int x, int y) override {
+    MovePointer(m_x.Dpy(), x, y);
+    return true;
+  }
   void Kill() override { m_x.Kill(); }
 
  protected:
@@ -39,6 +52,10 @@ class SwaySession : public Session {
   std::vector<std::string> Env() const override { return m_sway.Env(); }
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
   bool Key() override { return m_sway.Key(); }
+  bool Click() override { return m_sway.Msg("seat - cursor press button1"); }
+  bool Move(int x, int y) override {
+    return m_sway.Msg("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
+  }
   void Kill() override { m_sway.Kill(); }
   // It composes the next frame on its own schedule.
   int FrameDelayMs() const override { return 100; }
@@ -60,6 +77,8 @@ class WestonSession : public Session {
   Weston m_weston;
 };
 
+// KWin's fake input gives keys; its buttons reach no client and its
+// motions only now and then.
 class KwinSession : public Session {
  public:
   KwinSession(int width, int height) : m_kwin(width, height, 1) {}
@@ -85,6 +104,7 @@ class WineSession : public X11Session {
     return Wine(argv);
   }
   std::vector<std::string> Env() const override { return WineEnv(m_x); }
+  int CloseDelayMs() const override { return kUnmanagedWineCloseDelayMs; }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define VESMOR_SESSION_H
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 namespace harness {
 
 enum class SessionKind { X11, Sway, Weston, Kwin, Wine };
+// Its name, as tests are named after it.
+const char* Name(SessionKind kind);
+inline std::ostream& operator<<(std::ostream& os, SessionKind kind) { return os << Name(kind); }
 
 class Session {
  public:
@@ -26,12 +30,19 @@ class Session {
   virtual Image Screen() const = 0;
   // Types a key; false where the session can give no input.
   virtual bool Key() = 0;
+  // Clicks the first button, or puts the pointer at the point of the first
+  // screen; false where the session cannot.
+  virtual bool Click() { return false; }
+  virtual bool Move(int /*x*/, int /*y*/) { return false; }
   // Kills the server or compositor at once, as a crash would end it.
   virtual void Kill() = 0;
   // How long after the program shows a frame the screen read back may still
   // hold the one before: the compositor's own delay, which timing bounds
   // allow for.
   virtual int FrameDelayMs() const { return 0; }
+  // How much later than on a real desk the program's windows may close
+  // there, which bounds on the end allow for.
+  virtual int CloseDelayMs() const { return 0; }
 };
 
 // A session of the kind with one screen or output of the size; throws when

@@ -5,7 +5,10 @@
 #include "session_test.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "wine.h"
@@ -33,20 +36,52 @@ std::string Skipped(SessionKind kind) {
 
 }  // namespace
 
-std::string SessionName(const ::testing::TestParamInfo<SessionKind>& p) {
-  static const char* const kNames[] = {"X11", "Sway", "Weston", "Kwin", "Wine"};
-  return kNames[(int)p.param];
+std::string SessionName(const ::testing::TestParamInfo<SessionKind>& p) { return Name(p.param); }
+
+std::ostream& operator<<(std::ostream& os, SessionInput input) {
+  static const char* const kInputs[] = {"Key", "Click", "Motion"};
+  return os << kInputs[(int)input];
 }
 
-TEST_P(SessionKeyTest, ShowsTheTimeAndAKeyEndsIt) {
-  if (std::string why = Skipped(GetParam()); !why.empty()) GTEST_SKIP() << why;
-  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
+std::string SessionInputName(
+    const ::testing::TestParamInfo<std::tuple<SessionKind, SessionInput>>& p) {
+  std::ostringstream name;
+  name << std::get<0>(p.param) << std::get<1>(p.param);
+  return name.str();
+}
+
+TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
+  auto [kind, input] = GetParam();
+  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
+  if (input == SessionInput::Motion) {
+    ASSERT_TRUE(session->Move(100, 100));
+  }
   Process saver(session->Program({"/s"}), session->Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-  ASSERT_TRUE(session->Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  switch (input) {
+    case SessionInput::Key:
+      ASSERT_TRUE(session->Key());
+      break;
+    case SessionInput::Click:
+      ASSERT_TRUE(session->Click());
+      break;
+    case SessionInput::Motion:
+      // The pointer rests where it was before the saver started: nothing
+      // moves there, however the window first hears of it (as it comes
+      // under the pointer, or at the first report after).
+      ASSERT_TRUE(session->Move(100, 100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
+      ASSERT_TRUE(session->Move(101, 100));
+      break;
+  }
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  // Under Wine, Wine's own errors go to the program's standard error.
+  if (kind != SessionKind::Wine) {
+    EXPECT_EQ(saver.Stderr(), "");
+  }
 }
 
 TEST_P(SessionSecondsTest, ShownSecondFollowsTheWallClockWhateverTheStart) {

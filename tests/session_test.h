@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "session.h"
 
-// The time shows at the screen's size and a key ends the saver with 0 (on
-// sessions that can type).
-class SessionKeyTest : public ::testing::TestWithParam<harness::SessionKind> {};
+enum class SessionInput { Key, Click, Motion };
+std::ostream& operator<<(std::ostream& os, SessionInput input);
+
+// The time shows at the screen's size and the input ends the saver with 0
+// (run on the sessions that can give it); a motion after the pointer's
+// first report, which only tells where it rests.
+class SessionInputTest
+    : public ::testing::TestWithParam<std::tuple<harness::SessionKind, SessionInput>> {};
 // The time shows, and a server that dies ends the saver with 1 and no word
 // without the trace.
 class SessionLostTest : public ::testing::TestWithParam<harness::SessionKind> {};
@@ -22,5 +28,7 @@ class SessionLostTest : public ::testing::TestWithParam<harness::SessionKind> {}
 class SessionSecondsTest : public ::testing::TestWithParam<harness::SessionKind> {};
 
 std::string SessionName(const ::testing::TestParamInfo<harness::SessionKind>& p);
+std::string SessionInputName(
+    const ::testing::TestParamInfo<std::tuple<harness::SessionKind, SessionInput>>& p);
 
 #endif

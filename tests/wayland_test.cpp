@@ -590,9 +590,16 @@ TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
   EXPECT_TRUE(idle.Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionKeyTest,
-                         ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Kwin),
-                         SessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
+                         ::testing::Combine(::testing::Values(SessionKind::X11, SessionKind::Sway),
+                                            ::testing::Values(SessionInput::Key,
+                                                              SessionInput::Click,
+                                                              SessionInput::Motion)),
+                         SessionInputName);
+INSTANTIATE_TEST_SUITE_P(KeyOnly, SessionInputTest,
+                         ::testing::Combine(::testing::Values(SessionKind::Kwin),
+                                            ::testing::Values(SessionInput::Key)),
+                         SessionInputName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest,
                          ::testing::Values(SessionKind::X11, SessionKind::Sway), SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,

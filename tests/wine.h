@@ -10,6 +10,11 @@
 
 namespace harness {
 
+// Without a window manager Wine waits up to about 2 s for each window it
+// hides to be withdrawn by a manager that is not there, so the program's
+// one window closes that much later than on a desk.
+const int kUnmanagedWineCloseDelayMs = 2500;
+
 // The Windows program, vesmor.scr.
 std::string WineScr();
 // Why the Windows program cannot be run here, or "".

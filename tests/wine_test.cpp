@@ -36,11 +36,10 @@ struct SaverCase {
 // The tests of one monitor run without a window manager: under openbox,
 // Wine reports a resting pointer at other coordinates of a fullscreen
 // window while the manager settles it, which the saver rightly takes for a
-// movement. Without one, Wine waits up to about 2 s for each window it
-// hides to be withdrawn by a manager that is not there, so the saver's one
-// window closes that much later. (The monitor tests run under openbox, with
-// the pointer resting before the saver starts, and the plain bound.)
-const int kUnmanagedWineEndsItMs = kInputEndsItMs + 2500;
+// movement. Without one, the saver's window closes later (the monitor tests
+// run under openbox, with the pointer resting before the saver starts, and
+// the plain bound).
+const int kUnmanagedWineEndsItMs = kInputEndsItMs + kUnmanagedWineCloseDelayMs;
 
 std::ostream& operator<<(std::ostream& os, const SaverCase& c) { return os << c.name; }
 
@@ -230,7 +229,12 @@ TEST_F(WineTest, PreviewFillsTheHostAndEndsWhenTheHostWindowGoes) {
 }
 
 // The keys that end the saver under Wine are WineSaverTest's cases.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SessionKeyTest);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
+                         ::testing::Combine(::testing::Values(SessionKind::Wine),
+                                            ::testing::Values(SessionInput::Key,
+                                                              SessionInput::Click,
+                                                              SessionInput::Motion)),
+                         SessionInputName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::Values(SessionKind::Wine),
                          SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::Values(SessionKind::Wine),
