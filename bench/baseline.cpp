@@ -1,7 +1,7 @@
 // The benchmark's yardstick: a bare Xlib + GLX program that does the saver's
-// work once a second (clear, 44 six-vertex polygons, as many glyph bitmaps
-// as the banner has characters, swap) in a full-screen window, and nothing
-// else.
+// work at the start of each second of the wall clock (clear, 44 six-vertex
+// polygons, as many glyph bitmaps as the banner has characters, swap) in a
+// full-screen window, and nothing else.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -12,12 +12,6 @@
 #include <cstdlib>
 
 #include "frame.h"
-
-static long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 static void Frame(Display* dpy, Window w) {
   DrawBaselineFrame();
@@ -59,7 +53,7 @@ int main() {
     long long now = NowMs();
     if (now >= next) {
       Frame(dpy, w);
-      next += 1000;
+      next = NextSecondMs();
       continue;
     }
     XFlush(dpy);

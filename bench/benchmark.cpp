@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -38,23 +39,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A living process's CPU time so far, all its threads, to the nanosecond
+// (the scheduler's own count; /proc's stat rounds to 10 ms ticks, too
+// coarse for a launch's few frames).
 double ProcCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t p = s.rfind(')');
-  if (p == std::string::npos) return 0;
-  std::vector<std::string> fields;
-  std::string f;
-  for (size_t i = p + 2; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ' ') {
-      fields.push_back(f);
-      f.clear();
-    } else {
-      f += s[i];
-    }
+  double seconds = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    unsigned long long ns = 0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    seconds += ns / 1e9;
   }
-  // utime and stime are fields 14 and 15 of the line, 12 and 13 after ')'.
-  return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+  return seconds;
 }
 
 pid_t Launch(const std::string& path, const std::string& display) {

@@ -1,12 +1,27 @@
 // The baselines' frame: the saver's work once a second (clear, 44
 // six-vertex polygons, as many glyph bitmaps as the banner has characters),
-// without the swap, which is the window system's.
+// without the swap, which is the window system's; and when it is due.
 #ifndef VESMOR_BENCH_FRAME_H
 #define VESMOR_BENCH_FRAME_H
 
 #include <GL/gl.h>
+#include <time.h>
 
 #include <cstdlib>
+
+inline long long NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// When the next frame is due (on NowMs's clock): at the start of the wall
+// clock's next second, where a clock must show it, as the saver does.
+inline long long NextSecondMs() {
+  struct timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  return NowMs() + 1000 - wall.tv_nsec / 1000000;
+}
 
 inline void DrawBaselineFrame() {
   static const GLubyte glyph[13] = {0x00, 0x00, 0x7E, 0xE7, 0xC3, 0xC3, 0xC3,

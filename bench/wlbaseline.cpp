@@ -1,7 +1,7 @@
 // The Wayland benchmark's yardstick: a bare wayland-client + wayland-egl +
 // EGL program with one overlay layer surface covering the first output,
-// doing the saver's work once a second (the same frame as the X11
-// baseline's), and nothing else. It ends on SIGTERM.
+// doing the saver's work at the start of each second of the wall clock (the
+// same frame as the X11 baseline's), and nothing else. It ends on SIGTERM.
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -49,12 +49,6 @@ void OnConfigure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t 
 }
 void OnClosed(void*, zwlr_layer_surface_v1*) { exit(0); }
 const zwlr_layer_surface_v1_listener kLayer = {OnConfigure, OnClosed};
-
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // Exactly 8 bits a channel, as the saver asks.
 EGLConfig EightBitConfig(EGLDisplay display) {
@@ -123,7 +117,7 @@ int main() {
     if (now >= next) {
       DrawBaselineFrame();
       eglSwapBuffers(egl, eglSurface);
-      next += 1000;
+      next = NextSecondMs();
       continue;
     }
     wl_display_dispatch_pending(display);
