@@ -32,6 +32,7 @@
 
 #include "harness.h"
 #include "sway.h"
+#include "wine.h"
 
 #include <X11/Xutil.h>
 
@@ -237,8 +238,8 @@ int SecondsRun(int seconds, const std::string& only) {
       {"Linux, 2 busy threads", {harness::SaverPath(), "/s"}, {}, true, true},
   };
   if (access(scr.c_str(), R_OK) == 0 && access(VESMOR_WINE64, X_OK) == 0) {
-    configs.push_back({"Wine", {VESMOR_WINE64, scr, "/s"}, wineEnv, false, false});
-    configs.push_back({"Wine, 2 busy threads", {VESMOR_WINE64, scr, "/s"}, wineEnv, true, false});
+    configs.push_back({"Wine", harness::Wine({scr, "/s"}), wineEnv, false, false});
+    configs.push_back({"Wine, 2 busy threads", harness::Wine({scr, "/s"}), wineEnv, true, false});
   } else {
     printf("(no Windows build or no wine64: Wine left out)\n");
   }

@@ -9,7 +9,8 @@ case $1 in
     rm -rf "$dir"
     mkdir -p "$dir"
     # wineboot needs no display to build the prefix; keep its chatter out.
-    env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 || true
+    # (setarch -R: as the tests run Wine, see wine.h.)
+    env -u DISPLAY setarch -R "$wine" wineboot -i >/dev/null 2>&1 || true
     "$server" -w
     test -f "$dir/system.reg"
     ;;

@@ -34,7 +34,7 @@ std::vector<std::string> WineEnv(const XServer& x) {
 }
 
 std::vector<std::string> Wine(std::vector<std::string> args) {
-  args.insert(args.begin(), VESMOR_WINE64);
+  args.insert(args.begin(), {"/usr/bin/setarch", "-R", VESMOR_WINE64});
   return args;
 }
 

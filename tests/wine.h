@@ -23,7 +23,12 @@ std::string NoWine();
 // no shader cache), of Wine's own words only its errors (for a failure's
 // message) unless VESMOR_WINEDEBUG asks for others.
 std::vector<std::string> WineEnv(const XServer& x);
-// A Windows program's command line under Wine.
+// A Windows program's command line under Wine, with the address space laid
+// out the same every time (setarch -R, which Wine's processes inherit):
+// Debian's Wine has no preloader to reserve the addresses it needs, and
+// now and then a randomly placed mapping takes one, so that Wine's desktop
+// process fails to start ("failed to map the shared user data") and no
+// program of it can make a window.
 std::vector<std::string> Wine(std::vector<std::string> args);
 // Ends the prefix's Wine server and waits for it, so that the next run of
 // Wine starts afresh on its own display.
