@@ -221,7 +221,7 @@ int SecondsRun(int seconds, const std::string& only) {
       "5 ms (640x480 Xvfb)...\n",
       seconds);
   fflush(stdout);
-  std::string scr = std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr";
+  std::string scr = harness::WineScr();
   const char* prefix = getenv("WINEPREFIX");
   std::vector<std::string> wineEnv = {
       "WINEDEBUG=-all", std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/root")};
@@ -238,8 +238,8 @@ int SecondsRun(int seconds, const std::string& only) {
       {"Linux, 2 busy threads", {harness::SaverPath(), "/s"}, {}, true, true},
   };
   if (access(scr.c_str(), R_OK) == 0 && access(VESMOR_WINE64, X_OK) == 0) {
-    configs.push_back({"Wine", harness::Wine({scr, "/s"}), wineEnv, false, false});
-    configs.push_back({"Wine, 2 busy threads", harness::Wine({scr, "/s"}), wineEnv, true, false});
+    configs.push_back({"Wine", harness::WineSaver({"/s"}), wineEnv, false, false});
+    configs.push_back({"Wine, 2 busy threads", harness::WineSaver({"/s"}), wineEnv, true, false});
   } else {
     printf("(no Windows build or no wine64: Wine left out)\n");
   }

@@ -99,12 +99,13 @@ class WineSession : public X11Session {
   }
   ~WineSession() override { EndWine(); }
   std::vector<std::string> Program(const std::vector<std::string>& args) const override {
-    std::vector<std::string> argv = {WineScr()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Wine(argv);
+    return WineSaver(args);
   }
   std::vector<std::string> Env() const override { return WineEnv(m_x); }
   int CloseDelayMs() const override { return kUnmanagedWineCloseDelayMs; }
+  // Wine writes its own errors there (its Xlib says when the connection
+  // broke).
+  bool StderrIsTheProgramsAlone() const override { return false; }
 };
 
 }  // namespace

@@ -78,8 +78,7 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
       break;
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
-  // Under Wine, Wine's own errors go to the program's standard error.
-  if (kind != SessionKind::Wine) {
+  if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(saver.Stderr(), "");
   }
 }
@@ -107,9 +106,7 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
   ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
   session->Kill();
   EXPECT_EQ(saver.Wait(2000), 1);
-  // Under Wine, Wine's own Xlib says that the connection broke: the Windows
-  // program has no say in that.
-  if (GetParam() != SessionKind::Wine) {
+  if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(saver.Stderr(), "");
   }
 }

@@ -15,6 +15,12 @@ std::string Env(const char* name, const char* fallback) {
 
 std::string WineScr() { return std::string(VESMOR_WINDOWS_DIR) + "/vesmor.scr"; }
 
+std::vector<std::string> WineSaver(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {WineScr()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Wine(argv);
+}
+
 std::string NoWine() {
   if (std::string why = NoWindowsBuild(WineScr()); !why.empty()) return why;
   if (std::string missing = Missing(VESMOR_WINE64, "wine64"); !missing.empty()) return missing;

@@ -15,8 +15,10 @@ namespace harness {
 // one window closes that much later than on a desk.
 const int kUnmanagedWineCloseDelayMs = 2500;
 
-// The Windows program, vesmor.scr.
+// The Windows program, vesmor.scr, and its command line under Wine with
+// the arguments.
 std::string WineScr();
+std::vector<std::string> WineSaver(const std::vector<std::string>& args);
 // Why the Windows program cannot be run here, or "".
 std::string NoWine();
 // Wine's environment on the server: nothing left in HOME (no menu entries,

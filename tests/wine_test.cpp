@@ -49,9 +49,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
   const SaverCase& c = GetParam();
   Xvfb x(800, 600);
   Display* dpy = x.Dpy();
-  std::vector<std::string> argv = {WineScr()};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  Process saver(Wine(argv), WineEnv(x));
+  Process saver(WineSaver(c.args), WineEnv(x));
   Window w = WaitForSaverWindow(dpy, 800, 600, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
 
@@ -121,7 +119,7 @@ TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
   Xvfb x(640, 480, {"-extension", "Composite"}, 16);
   std::vector<std::string> env = WineEnv(x);
   FreezeClock(env, "2026-12-15 21:43:50");
-  Process saver(Wine({WineScr(), "/s"}), env);
+  Process saver(WineSaver({"/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
@@ -136,7 +134,7 @@ TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
   Xvfb x(640, 480);
   std::vector<std::string> env = WineEnv(x);
   FreezeClock(env, GetParam());
-  Process saver(Wine({WineScr(), "/s"}), env);
+  Process saver(WineSaver({"/s"}), env);
   Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
   ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
   std::string expected = std::string(GetParam()).substr(11);
@@ -154,9 +152,7 @@ class WineNoModeTest : public WineTest,
 
 TEST_P(WineNoModeTest, EndsAtOnceWithoutAWindow) {
   Xvfb x(640, 480);
-  std::vector<std::string> argv = {WineScr()};
-  argv.insert(argv.end(), GetParam().begin(), GetParam().end());
-  Process saver(Wine(argv), WineEnv(x));
+  Process saver(WineSaver(GetParam()), WineEnv(x));
   bool window = false;
   while (saver.Running() && !saver.Wait(50)) {
     for (Window w : TopLevels(x.Dpy())) {
@@ -191,7 +187,7 @@ TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   Window desktop = WhiteDesktop(x->Dpy());
   // Wine reports the pointer to the clock window as it appears under it.
   layouts::RestPointer(x->Dpy(), c.layout);
-  Process saver(Wine({WineScr(), "/s"}), WineEnv(*x));
+  Process saver(WineSaver({"/s"}), WineEnv(*x));
   // Windows' own word on which window is active.
   const layouts::Monitor& primary = c.layout.monitors[0];
   std::string expected =
@@ -228,7 +224,6 @@ TEST_F(WineTest, PreviewFillsTheHostAndEndsWhenTheHostWindowGoes) {
   EXPECT_EQ(p.Wait(60000), std::optional<int>(0));
 }
 
-// The keys that end the saver under Wine are WineSaverTest's cases.
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
                          ::testing::Combine(::testing::Values(SessionKind::Wine),
                                             ::testing::Values(SessionInput::Key,
