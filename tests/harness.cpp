@@ -428,21 +428,34 @@ std::vector<std::string> BaseEnv() {
   return env;
 }
 
+namespace {
+
+// Adds to a colon-separated variable of the environment, or sets it.
+void Append(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  for (std::string& var : env)
+    if (var.rfind(name + "=", 0) == 0) {
+      var += ":" + value;
+      return;
+    }
+  env.push_back(name + "=" + value);
+}
+
+}  // namespace
+
+void Preload(std::vector<std::string>& env, const std::string& library) {
+  Append(env, "LD_PRELOAD", library);
+  // Under AddressSanitizer its runtime would have to load first otherwise;
+  // leak checking's exit-time thread tracing does not survive libfaketime.
+  Append(env, "ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+}
+
 void PreloadFakeTime(std::vector<std::string>& env) {
-  env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+  Preload(env, FakeTimeLibrary());
   // Timers run on the real monotonic clock; the faked one is never reset.
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   env.push_back("FAKETIME_DONT_RESET=1");
   // Files keep their real times (Wine compares its prefix's with its own).
   env.push_back("NO_FAKE_STAT=1");
-  // Under AddressSanitizer its runtime would have to load first otherwise.
-  const std::string extra = "detect_leaks=0:verify_asan_link_order=0";
-  for (std::string& var : env)
-    if (var.rfind("ASAN_OPTIONS=", 0) == 0) {
-      var += ":" + extra;
-      return;
-    }
-  env.push_back("ASAN_OPTIONS=" + extra);
 }
 
 void FreezeClock(std::vector<std::string>& env, const std::string& utc) {

@@ -185,6 +185,10 @@ class WindowManager {
 // test needs as much as the test does.
 std::vector<std::string> BaseEnv();
 
+// Preloads a library into a saver (after any already preloaded), with what
+// the sanitizers then need.
+void Preload(std::vector<std::string>& env, const std::string& library);
+
 // Adds libfaketime to a saver's environment (what time it fakes is the
 // caller's to say), with the real monotonic clock, and leak checking off: the checker's exit-time
 // thread tracing does not survive libfaketime's clock.

@@ -132,7 +132,17 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
   Display* dpy = x.Dpy();
   Window desktop = WhiteDesktop(dpy);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, kFrozen));
-  ASSERT_NE(WaitForSaverWindow(dpy, 1280, 480, 5000), 0u);
+  // The saver drawing before anything changes (the desktop is as big as
+  // its window: not the one to wait for).
+  Window first = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (Window w : TopLevels(dpy))
+          if (w != desktop) first = w;
+        return first != 0;
+      },
+      5000));
+  ASSERT_TRUE(WaitForFrame(dpy, first, 5000));
 
   // Two monitors appear, the right one primary.
   SetXvfbMonitors(dpy, kTwo);
@@ -154,6 +164,34 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
   XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
   XSync(dpy, False);
   EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 5000));
+  ASSERT_TRUE(saver.Running());
+  PressKey(dpy, "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// Monitors plugged in just after the program first read the list (the
+// preloaded library sets them at that moment) are followed as any others.
+TEST(DisplayChange, MonitorsSetAsItStartsAreFollowed) {
+  Xvfb x(1280, 480);
+  Display* dpy = x.Dpy();
+  Window desktop = WhiteDesktop(dpy);
+  std::vector<std::string> env = SaverEnv(x, kFrozen);
+  Preload(env, VESMOR_LATE_MONITORS);
+  Process saver({SaverPath(), "/s"}, env);
+  const Monitor& right = kTwo.monitors[0];
+  const Monitor& left = kTwo.monitors[1];
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Window clock = WindowOver(dpy, right);
+        return clock && ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
+      },
+      5000))
+      << "the clock is not on the primary monitor; " << TopLevels(dpy).size()
+      << " top-level windows";
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000))
+      << "the other monitor is not covered";
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));

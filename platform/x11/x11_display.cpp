@@ -111,10 +111,10 @@ Display* X11Display() {
     XSetIOErrorHandler(OnXIOError);
     s.display = OpenDisplayBy(kCoreConnectDeadlineMs);
     if (s.display) {
-      FindMonitors(s.display);
       // Monitors that come, go or move while the program runs: RandR tells
       // of outputs, and of a monitor list set by a client only by a
-      // ConfigureNotify on the root window.
+      // ConfigureNotify on the root window. Asked for before the monitors
+      // are first read, so that no change can fall between the two unheard.
       Window root = DefaultRootWindow(s.display);
       XSelectInput(s.display, root, StructureNotifyMask);
       int errorBase;
@@ -124,6 +124,7 @@ Display* X11Display() {
             RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
       else
         s.randrEventBase = -1;
+      FindMonitors(s.display);
     } else
       CoreTrace("cannot open the display \"%s\"", XDisplayName(nullptr));
   }
