@@ -623,11 +623,32 @@ bool WaitForNextFrame(Display* dpy, Window w, const Area& area, int timeoutMs) {
       timeoutMs);
 }
 
+namespace {
+
+// A window marked as the desktop (WhiteDesktop's): drawn, and often as big
+// as the saver's window, but never the saver's.
+bool IsDesktop(Display* dpy, Window w) {
+  Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  Atom desktop = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  Atom actual;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool is = XGetWindowProperty(dpy, w, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && count == 1 && *(Atom*)data == desktop;
+  if (data) XFree(data);
+  return is;
+}
+
+}  // namespace
+
 Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
   Window found = 0;
   auto appeared = [&] {
     for (Window w : TopLevels(dpy)) {
       int ww, hh;
+      if (IsDesktop(dpy, w)) continue;
       if (width == 0 || (WindowSize(dpy, w, &ww, &hh) && ww == width && hh == height)) found = w;
     }
     return found != 0;

@@ -249,7 +249,8 @@ bool WaitForNextFrame(Display* dpy, Window w, int timeoutMs);
 bool WaitForNextFrame(Display* dpy, Window w, const Area& area, int timeoutMs);
 
 // Waits for a mapped top-level window of the given size (any size for 0 x 0)
-// and then for its first frame, each within the time; 0 when either fails.
+// that is not the desktop, and then for its first frame, each within the
+// time; 0 when either fails.
 Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs);
 
 // Pixels of the cursor as it shows now (0 when it is hidden).

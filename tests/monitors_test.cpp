@@ -132,17 +132,7 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
   Display* dpy = x.Dpy();
   Window desktop = WhiteDesktop(dpy);
   Process saver({SaverPath(), "/s"}, SaverEnv(x, kFrozen));
-  // The saver drawing before anything changes (the desktop is as big as
-  // its window: not the one to wait for).
-  Window first = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (Window w : TopLevels(dpy))
-          if (w != desktop) first = w;
-        return first != 0;
-      },
-      5000));
-  ASSERT_TRUE(WaitForFrame(dpy, first, 5000));
+  ASSERT_NE(WaitForSaverWindow(dpy, 1280, 480, 5000), 0u);
 
   // Two monitors appear, the right one primary.
   SetXvfbMonitors(dpy, kTwo);
