@@ -1,9 +1,15 @@
 # Read by cpack for each generator.
 
 # The time every file in a package carries, so that two builds of one
-# commit pack to identical files: the caller's, else a fixed one.
+# commit pack to identical files: the caller's, else the commit's, else a
+# fixed one (sources without git).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} 1767225600)  # 2026-01-01 00:00 UTC
+  execute_process(COMMAND git -C ${CPACK_VESMOR_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT epoch MATCHES "^[0-9]+$")
+    set(epoch 1767225600)  # 2026-01-01 00:00 UTC
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 
 if(CPACK_GENERATOR STREQUAL "NSIS")
@@ -11,10 +17,16 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   # Without these CPack still makes the package, with no Depends at all,
   # which apt installs without a word on a machine that lacks the libraries.
-  find_program(VESMOR_FILE file)
-  find_program(VESMOR_SHLIBDEPS dpkg-shlibdeps)
-  if(NOT VESMOR_FILE OR NOT VESMOR_SHLIBDEPS)
-    message(FATAL_ERROR "The package's dependencies cannot be computed: install "
-                        "file and dpkg-dev (scripts/setup package).")
-  endif()
+  foreach(tool file dpkg-shlibdeps)
+    find_program(VESMOR_${tool} ${tool})
+    set(works 1)
+    if(VESMOR_${tool})
+      execute_process(COMMAND ${VESMOR_${tool}} --version RESULT_VARIABLE works
+                      OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT works EQUAL 0)
+      message(FATAL_ERROR "The package's dependencies cannot be computed without "
+                          "${tool}: install file and dpkg-dev (scripts/setup package).")
+    endif()
+  endforeach()
 endif()

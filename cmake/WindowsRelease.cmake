@@ -2,9 +2,8 @@
 # (`cpack` in the build folder, or the `package` target):
 #   vesmor-VERSION-win64.zip        vesmor.scr, LICENSE and README.txt
 #   vesmor-VERSION-win64-setup.exe  the installer (dist/windows/NSIS.template.in)
-# Both are reproducible: the files in them carry the time in
-# $SOURCE_DATE_EPOCH (scripts/release sets it to the commit's; cpack
-# otherwise a fixed one, see CPackOptions.cmake), never the build's.
+# Both are reproducible: the files in them carry the commit's time (or
+# $SOURCE_DATE_EPOCH's, see CPackOptions.cmake), never the build's.
 install(FILES LICENSE DESTINATION .)
 configure_file(dist/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY
                NEWLINE_STYLE CRLF)
@@ -33,4 +32,5 @@ set(CPACK_STRIP_FILES OFF)  # already stripped by the link
 list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/dist/windows)
 set(CPACK_VESMOR_ICON ${PROJECT_SOURCE_DIR}/res/vesmor.ico)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
+set(CPACK_VESMOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)

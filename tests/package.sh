@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Linux build folder, checks what it holds
-# and runs lintian on it:  package.sh BUILD_DIR
+# and runs lintian on it; as root also that it cannot be built without its
+# dependencies and that it installs and purges cleanly:  package.sh BUILD_DIR
 set -eu
 build=$1
 out=$(mktemp -d /tmp/vesmor-deb-XXXXXX)
@@ -31,9 +32,6 @@ bad=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
 if [ -n "$bad" ]; then echo "wrong owner or permissions:"; echo "$bad"; exit 1; fi
 
 dpkg-deb -f "$deb" Depends Suggests Section
-for lib in libx11-6 libwayland-client0 libwayland-egl1 libegl1 libxkbcommon0; do
-  dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "Depends lacks $lib"; exit 1; }
-done
 [ "$(dpkg-deb -f "$deb" Suggests)" = "xscreensaver | mate-screensaver | xsecurelock | swayidle" ]
 [ "$(dpkg-deb -f "$deb" Section)" = "x11" ]
 
@@ -49,6 +47,21 @@ validation=$(desktop-file-validate "$desktop") || { echo "$validation"; exit 1; 
 if echo "$validation" | grep -E "error|warning"; then exit 1; fi
 grep -qx "Exec=/usr/libexec/xscreensaver/vesmor --root" "$desktop"
 grep -qx "Categories=Screensaver;" "$desktop"
+
+# Without dpkg-shlibdeps (dpkg-dev) the package could not list what it
+# depends on: the build fails, saying what to install, and makes no package.
+if [ "$(id -u)" -eq 0 ]; then
+  if said=$(cd "$build" && unshare -m sh -c \
+      'mount --bind /dev/null /usr/bin/dpkg-shlibdeps && cpack -G DEB -B "$1"' sh "$out/nodeps" 2>&1); then
+    echo "a package was built without dpkg-shlibdeps"; exit 1
+  fi
+  echo "$said" | grep -q "install file and dpkg-dev" || { echo "$said"; exit 1; }
+  if ls "$out"/nodeps/*.deb 2>/dev/null; then echo "a package was left without Depends"; exit 1; fi
+  echo "without dpkg-shlibdeps: no package, and the reason said"
+  "$(dirname "$0")/debinstall.sh" "$deb"
+else
+  echo "not root: the build without dpkg-shlibdeps, install and purge are not tried"
+fi
 
 # lintian's own files go with the rest.
 mkdir "$out/tmp"

@@ -170,10 +170,10 @@ class InstallerTest : public ::testing::Test {
   void Install(std::vector<std::string> options) {
     options.insert(options.begin(), kSetup);
     ASSERT_EQ(RunToEnd(options), std::optional<int>(0));
+    EXPECT_FALSE(Exists("windows/syswow64/vesmor.scr")) << "installed into SysWOW64";
     ASSERT_TRUE(Exists("windows/system32/vesmor.scr")) << "not installed into system32";
     EXPECT_EQ(ReadFile(Unix("windows/system32/vesmor.scr")), ReadFile(WineScr()))
         << "the installed file is not the build's";
-    EXPECT_FALSE(Exists("windows/syswow64/vesmor.scr")) << "installed into SysWOW64";
   }
   void Uninstall() {
     std::string uninstaller = RegValue(kUninstallKey, "QuietUninstallString");
