@@ -12,6 +12,10 @@
 #include "hosts.h"
 
 int main(int argc, char** argv) {
+  // First of all: a host may send its reset signal as soon as it has
+  // started the program, and by default that signal would end it.
+  CoreCatchResetSignal();
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> given(argv, argv + argc);
   const char* saverWindow = getenv("XSCREENSAVER_WINDOW");
   InstallBackend(
@@ -28,8 +32,6 @@ int main(int argc, char** argv) {
     if (i > 1) cmdLine += ' ';
     cmdLine += args[i];
   }
-  signal(SIGPIPE, SIG_IGN);
-  CoreCatchResetSignal();
   static char instance;
   return WinMain((HINSTANCE)&instance, nullptr, &cmdLine[0], SW_SHOWDEFAULT);
 }

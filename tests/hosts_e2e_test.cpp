@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "harness.h"
@@ -99,6 +100,45 @@ TEST(Hosts, ResetSignalDrawsAFreshFrameAndKeepsRunning) {
   kill(saver.Pid(), SIGTERM);
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(-SIGTERM));
   EXPECT_EQ(saver.Stderr(), "");
+}
+
+// Whether the process catches the signal (its handler is in place).
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+// A host may reset its saver as soon as it has started it. The program
+// takes the reset signal from its first instruction on (before that only
+// the dynamic loader runs, for about a millisecond, where no program can
+// catch one), and whatever it is doing then (choosing its window system,
+// connecting, setting up OpenGL, making its window) the signal never ends
+// or stops it: a hundred starts, each sent the signal at a random moment of
+// its first 50 ms.
+TEST(Hosts, ResetSignalInTheFirstMomentsNeverEndsIt) {
+  Xvfb x(320, 240);
+  Window host = MakeHost(x.Dpy(), 320, 240);
+  std::mt19937 random(1217);
+  for (int i = 0; i < 100; ++i) {
+    Process saver({SaverPath(), "-window-id", std::to_string(host)}, SaverEnv(x));
+    auto started = std::chrono::steady_clock::now();
+    while (!Catches(saver.Pid(), SIGUSR1) && saver.Running() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(Catches(saver.Pid(), SIGUSR1)) << "start " << i << ": the signal is not caught";
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 50000));
+    kill(saver.Pid(), SIGUSR1);
+    ASSERT_TRUE(WaitFor([&] { return !Children(x.Dpy(), host).empty(); }, 5000))
+        << "start " << i << ": no window; " << saver.Stderr();
+    ASSERT_TRUE(saver.Running()) << "start " << i << ": ended; " << saver.Stderr();
+    kill(saver.Pid(), SIGTERM);
+    ASSERT_EQ(saver.Wait(3000), std::optional<int>(-SIGTERM)) << "start " << i;
+    EXPECT_EQ(saver.Stderr(), "") << "start " << i;
+    WaitFor([&] { return Children(x.Dpy(), host).empty(); }, 3000);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -8,6 +8,10 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 namespace {
 
 using namespace harness;
@@ -183,6 +187,75 @@ TEST(DisplayChange, MonitorsSetAsItStartsAreFollowed) {
   EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000))
       << "the other monitor is not covered";
   ASSERT_TRUE(saver.Running());
+  PressKey(dpy, "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
+// A dock waking, a KVM switching, monitors sleeping: a real server's
+// outputs switched off and on, given other modes and places, and the
+// primary moved among them at random for a while, with nobody at the
+// keyboard and the pointer resting. It never ends by itself: at the end the
+// clock is on the primary output, the others are black, and a key ends it.
+TEST(DisplayChange, OutputsChangingForAMinuteNeverEndIt) {
+  std::optional<Xorg> x;
+  try {
+    x.emplace();
+  } catch (const XorgUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  Display* dpy = x->Dpy();
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
+  Window desktop = WhiteDesktop(dpy);
+  MovePointer(dpy, 1408, 500);
+  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
+  ASSERT_TRUE(WaitFor([&] { return WindowOver(dpy, {"", 0, 0, 1024, 768, true}) != 0; }, 10000));
+
+  // A fixed seed: a failure can be run again as it was.
+  std::mt19937 random(20261217);
+  const int kSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}, {1280, 720}};
+  std::vector<Output> outputs;
+  auto started = std::chrono::steady_clock::now();
+  int changes = 0;
+  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    // One to four outputs in a row, some with a gap or dropped below the
+    // top; one of them primary.
+    outputs.clear();
+    int count = 1 + (int)(random() % 4), left = 0;
+    for (int i = 0; i < count; ++i) {
+      const int* size = kSizes[random() % 4];
+      int top = random() % 3 == 0 ? (int)(random() % 200) : 0;
+      outputs.push_back({left, top, size[0], size[1], false});
+      left += size[0] + (random() % 4 == 0 ? (int)(random() % 100) : 0);
+    }
+    outputs[random() % outputs.size()].primary = true;
+    ASSERT_TRUE(x->SetOutputs(outputs)) << "change " << changes;
+    ++changes;
+    ASSERT_TRUE(saver.Running()) << "ended by itself after " << changes << " changes; "
+                                 << saver.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 900));
+  }
+  ASSERT_TRUE(saver.Running()) << "ended by itself after " << changes << " changes; "
+                               << saver.Stderr();
+
+  // As it was left: the clock on the primary output, the others black.
+  std::vector<Monitor> monitors;
+  for (const Output& o : outputs) monitors.push_back({"", o.x, o.y, o.width, o.height, o.primary});
+  for (const Monitor& m : monitors) {
+    if (m.primary) {
+      Window w = 0;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            return (w = WindowOver(dpy, m)) && ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
+          },
+          5000))
+          << "the clock is not on the primary output at " << m.x << "," << m.y;
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, m) && AllBlack(dpy, m); }, 5000))
+          << "the output at " << m.x << "," << m.y << " is not black";
+    }
+  }
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});

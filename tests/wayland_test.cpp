@@ -437,8 +437,10 @@ TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
 
 // A compositor's socket that accepts and then never answers, or sends only
 // half a message header, or answers the first request with a protocol
-// error.
-enum class Fake { Silent, HalfHeader, ProtocolError };
+// error, or with a message too short to be one, or closes the connection at
+// once. On accepting it notes the client's signal handling then (from
+// /proc), before the client has chosen its window system.
+enum class Fake { Silent, HalfHeader, ProtocolError, Garbage, Closes };
 
 class FakeCompositor {
  public:
@@ -457,21 +459,42 @@ class FakeCompositor {
     if (m_client >= 0) close(m_client);
     close(m_listener);
   }
+  // The client's caught signals (SigCgt) when it connected.
+  std::string CaughtOnConnect() {
+    m_thread.join();
+    m_thread = std::thread([] {});
+    return m_caught;
+  }
 
  private:
   void Serve() {
     int client = accept(m_listener, nullptr, nullptr);
     if (client < 0) return;
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
+      std::ifstream status("/proc/" + std::to_string(peer.pid) + "/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) m_caught = line.substr(7);
+    }
+    if (m_how == Fake::Closes) {
+      close(client);
+      return;
+    }
     m_client = client;
     std::vector<uint32_t> reply;
+    char request[64];
     if (m_how == Fake::HalfHeader) {
       reply = {1};  // half of a header: the object, no size
     } else if (m_how == Fake::ProtocolError) {
       // wl_display.error(wl_display, invalid_method, "bad")
-      char request[64];
       if (read(client, request, sizeof request) <= 0) return;
       reply = {1, 24u << 16 | 0, 1, 1, 4, 0};
       memcpy(&reply[5], "bad", 4);
+    } else if (m_how == Fake::Garbage) {
+      // A header whose size (4) is less than a header's.
+      if (read(client, request, sizeof request) <= 0) return;
+      reply = {1, 4u << 16 | 0};
     }
     size_t bytes = reply.size() * 4;
     if (!reply.empty() && write(client, reply.data(), bytes) != (ssize_t)bytes) {
@@ -481,6 +504,7 @@ class FakeCompositor {
 
   Fake m_how;
   int m_listener = -1, m_client = -1;
+  std::string m_caught;
   std::thread m_thread;
 };
 
@@ -494,10 +518,10 @@ std::ostream& operator<<(std::ostream& os, const FakeCase& c) { return os << c.n
 
 class WaylandFakeCompositorTest : public ::testing::TestWithParam<FakeCase> {};
 
-// A compositor that does not answer in time is as good as none (0, at the
-// deadline); a protocol error is a lost connection (1); silent unless
-// tracing.
-TEST_P(WaylandFakeCompositorTest, EndsWithTheDocumentedCode) {
+// A compositor that does not answer in time, or breaks the connection
+// before it is set up, is as good as none: 0 (at the deadline, or at once),
+// silent unless tracing.
+TEST_P(WaylandFakeCompositorTest, IsNoDisplay) {
   const FakeCase& c = GetParam();
   TempDir run;
   FakeCompositor fake(run.Path(), c.how);
@@ -506,10 +530,10 @@ TEST_P(WaylandFakeCompositorTest, EndsWithTheDocumentedCode) {
   if (c.trace) env.push_back("VESMOR_TRACE=1");
   Process saver(Saver(), env);
   // The deadline is 5 s; a generous margin for a loaded machine.
-  bool error = c.how == Fake::ProtocolError;
-  EXPECT_EQ(saver.Wait(8000), error ? 1 : 0);
+  bool silent = c.how == Fake::Silent || c.how == Fake::HalfHeader;
+  EXPECT_EQ(saver.Wait(silent ? 8000 : 3000), 0);
   if (c.trace)
-    EXPECT_NE(saver.Stderr().find(error ? "connection was lost" : "did not answer"),
+    EXPECT_NE(saver.Stderr().find(silent ? "did not answer" : "broke the connection"),
               std::string::npos)
         << saver.Stderr();
   else
@@ -523,8 +547,45 @@ INSTANTIATE_TEST_SUITE_P(Sockets, WaylandFakeCompositorTest,
                                            FakeCase{"HalfHeaderTraced", Fake::HalfHeader, true},
                                            FakeCase{"ProtocolError", Fake::ProtocolError, false},
                                            FakeCase{"ProtocolErrorTraced", Fake::ProtocolError,
-                                                    true}),
+                                                    true},
+                                           FakeCase{"Garbage", Fake::Garbage, false},
+                                           FakeCase{"ClosesTraced", Fake::Closes, true}),
                          [](const ::testing::TestParamInfo<FakeCase>& p) { return p.param.name; });
+
+// The same compositors beside a working X server: the clock runs there.
+// The reset signal is caught before the program connects anywhere (here
+// first to the compositor, while it chooses its window system): a host may
+// send it at any moment.
+class WaylandFakeCompositorFallbackTest : public ::testing::TestWithParam<Fake> {};
+
+TEST_P(WaylandFakeCompositorFallbackTest, TheClockRunsOnX11) {
+  TempDir run;
+  FakeCompositor fake(run.Path(), GetParam());
+  Xvfb x(640, 480);
+  std::vector<std::string> env = SaverEnv(x, "2026-12-15 21:43:50", false);
+  env.insert(env.end(), {"XDG_RUNTIME_DIR=" + run.Path(), "WAYLAND_DISPLAY=wayland-fake"});
+  Process saver(Saver(), env);
+  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 10000);
+  ASSERT_NE(w, 0u) << "no clock on the X server; " << saver.Stderr();
+  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
+  PressKey(x.Dpy(), "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(saver.Stderr(), "");
+  std::string caught = fake.CaughtOnConnect();
+  ASSERT_FALSE(caught.empty()) << "the client's signals were not read";
+  EXPECT_NE(std::stoull(caught, nullptr, 16) & (1ull << (SIGUSR1 - 1)), 0u)
+      << "SIGUSR1 was not caught yet when the program connected (SigCgt " << caught << ")";
+}
+
+std::string FakeName(const ::testing::TestParamInfo<Fake>& p) {
+  static const char* const kNames[] = {"Silent", "HalfHeader", "ProtocolError", "Garbage",
+                                       "Closes"};
+  return kNames[(int)p.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, WaylandFakeCompositorFallbackTest,
+                         ::testing::Values(Fake::Closes, Fake::Garbage, Fake::ProtocolError),
+                         FakeName);
 
 // Environments that name no usable compositor: it ends at once with 0,
 // and libwayland's own complaints stay out of sight without the trace.
@@ -566,9 +627,11 @@ TEST_P(WaylandLostEarlyTest, EndsWithOne) {
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   sway.Kill();
   std::optional<int> code = saver.Wait(5000);
-  // Killed before the saver connected, the compositor was never there: that
-  // is no display, which ends it with 0, as on X11.
-  bool connected = saver.Stderr().find("cannot connect") == std::string::npos;
+  // Killed before the saver connected or had set the connection up, the
+  // compositor was never there: that is no display, which ends it with 0,
+  // as on X11.
+  bool connected = saver.Stderr().find("cannot connect") == std::string::npos &&
+                   saver.Stderr().find("before it was set up") == std::string::npos;
   EXPECT_EQ(code, connected ? 1 : 0) << saver.Stderr();
 }
 

@@ -18,6 +18,7 @@ struct DisplayState {
   WlGlobals globals;
   wl_registry* registry = nullptr;
   bool tried = false;
+  bool broke = false;           // the connection broke while connecting
   bool started = false;         // the first outputs are known
   bool outputsChanged = false;  // since the windows were last told
 };
@@ -164,9 +165,16 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
 }
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
-void Dispatch() {
-  if (wl_display_dispatch_pending(s.globals.display) < 0) CoreConnectionLost("Wayland");
+// A connection that breaks once the program runs on it is lost (code 1);
+// while connecting, it only means there is no display there: Connect then
+// gives up (false here), and the next window system is tried.
+bool Broken() {
+  if (s.started) CoreConnectionLost("Wayland");
+  s.broke = true;
+  return false;
 }
+
+bool Dispatch() { return wl_display_dispatch_pending(s.globals.display) >= 0 || Broken(); }
 
 // libwayland's own messages belong to the trace: the program is otherwise
 // silent.
@@ -184,22 +192,23 @@ void OnSynced(void* data, wl_callback* callback, uint32_t) {
 const wl_callback_listener kSyncListener = {OnSynced};
 
 // Reads what the compositor sends within the time (0: only what has
-// arrived) and dispatches it: false when nothing came.
+// arrived) and dispatches it: false when nothing came or the connection
+// broke while connecting.
 bool ReadWithin(int timeoutMs) {
   wl_display* display = s.globals.display;
-  while (wl_display_prepare_read(display) != 0) Dispatch();
+  while (wl_display_prepare_read(display) != 0)
+    if (!Dispatch()) return false;
   if (wl_display_flush(display) < 0 && errno != EAGAIN) {
     wl_display_cancel_read(display);
-    CoreConnectionLost("Wayland");
+    return Broken();
   }
   struct pollfd pfd = {wl_display_get_fd(display), POLLIN, 0};
   if (poll(&pfd, 1, timeoutMs) <= 0) {
     wl_display_cancel_read(display);
     return false;
   }
-  if (wl_display_read_events(display) < 0) CoreConnectionLost("Wayland");
-  Dispatch();
-  return true;
+  if (wl_display_read_events(display) < 0) return Broken();
+  return Dispatch();
 }
 
 // A round trip that gives up at the deadline: false when the compositor
@@ -293,7 +302,10 @@ bool WaylandBackend::Connect() {
     // a compositor that does not answer in time is as good as none.
     int64_t deadline = CoreNowMs() + kCoreConnectDeadlineMs;
     if (!RoundtripBy(deadline) || !RoundtripBy(deadline)) {
-      CoreTrace("the Wayland display did not answer within %d ms", kCoreConnectDeadlineMs);
+      if (s.broke)
+        CoreTrace("the Wayland display broke the connection before it was set up");
+      else
+        CoreTrace("the Wayland display did not answer within %d ms", kCoreConnectDeadlineMs);
       Disconnect();
       return false;
     }
