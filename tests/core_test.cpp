@@ -190,8 +190,8 @@ TEST_F(CoreTest, PointerAsksForTheCursorThenReportsAMove) {
   ASSERT_NE(hWnd, nullptr);
   std::string h = RecordingBackend::Handle(hWnd);
   Heard setCursor{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)};
-  CorePointerAt(hWnd, 7, 9, false);  // an entry the window system reports apart
-  CorePointerAt(hWnd, 8, 10, true);
+  CorePointerAt(hWnd, {7, 9}, {7, 9}, false);  // an entry the window system reports apart
+  CorePointerAt(hWnd, {8, 10}, {8, 10}, true);
   EXPECT_EQ(s_heard, (std::vector<Heard>{setCursor, setCursor}));
   EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(8, 10)}}));
   // SetCursor acts on the window the pointer is over.
@@ -204,7 +204,7 @@ TEST_F(CoreTest, AWindowGoneAtTheCursorRequestHearsNoMove) {
   HWND hWnd = Make();
   ASSERT_NE(hWnd, nullptr);
   s_destroyOnCursor = hWnd;
-  CorePointerAt(hWnd, 1, 2, true);
+  CorePointerAt(hWnd, {1, 2}, {1, 2}, true);
   EXPECT_EQ(CoreFindWindow(hWnd), nullptr);
   EXPECT_TRUE(Queued().empty());
 }
@@ -238,12 +238,56 @@ TEST_F(CoreTest, DisplayChangeTellsTopLevelWindowsAndDropsStalePointerReports) {
   EXPECT_EQ(Queued(), (std::vector<Heard>{{kOther, 0, 0}}));
 }
 
+// After the displays changed, what the window system reports of a pointer
+// that did not move is no move: the same place on the screen (windows moved
+// or were made anew under it), or a place on a monitor it was put back on
+// from where no monitor is now. The first real move is heard, and from then
+// on every report as before.
+struct SettleCase {
+  const char* name;
+  bool changed;  // the displays changed between the two reports
+  POINT last, next;
+  bool heard;
+};
+
+std::ostream& operator<<(std::ostream& os, const SettleCase& c) { return os << c.name; }
+
+class CoreSettleTest : public CoreTest, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(CoreSettleTest, TheDisplaysChangingIsNotAMove) {
+  const SettleCase& c = GetParam();
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  // Two monitors of different heights: below the right one is no monitor.
+  CoreSetMonitors({RECT{0, 0, 1024, 768}, RECT{1024, 0, 1824, 600}}, 0);
+  CorePointerAt(hWnd, c.last, c.last, true);
+  Queued();
+  if (c.changed) CoreDisplayChanged();
+  CorePointerAt(hWnd, c.next, c.next, true);
+  std::vector<Heard> moved = {{WM_MOUSEMOVE, 0, MAKELPARAM(c.next.x, c.next.y)}};
+  EXPECT_EQ(Queued(), c.heard ? moved : std::vector<Heard>{});
+  // A real move ends the settling: the next report at that place counts.
+  CorePointerAt(hWnd, {5, 5}, {5, 5}, true);
+  CorePointerAt(hWnd, {5, 5}, {5, 5}, true);
+  EXPECT_EQ(Queued().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, CoreSettleTest,
+    ::testing::Values(SettleCase{"SamePlaceWithoutAChange", false, {10, 10}, {10, 10}, true},
+                      SettleCase{"SamePlaceAfterAChange", true, {10, 10}, {10, 10}, false},
+                      SettleCase{"MovedAfterAChange", true, {10, 10}, {11, 10}, true},
+                      SettleCase{"PutBackOnAMonitor", true, {1408, 719}, {1408, 599}, false},
+                      SettleCase{
+                          "MovedOnAMonitorAfterAChange", true, {1408, 500}, {1408, 499}, true}),
+    [](const ::testing::TestParamInfo<SettleCase>& p) { return p.param.name; });
+
 // Events the window system reports while the program waits reach the
 // windows through the queue, in the order they came.
 TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
   HWND hWnd = Make();
   ASSERT_NE(hWnd, nullptr);
-  m_backend.events.push_back([&] { CorePointerAt(hWnd, 3, 3, true); });
+  m_backend.events.push_back([&] { CorePointerAt(hWnd, {3, 3}, {3, 3}, true); });
   m_backend.events.push_back([&] { CorePostKey(hWnd, 'a', 30, false); });
   EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)},
                                           {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));

@@ -9,6 +9,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -193,12 +194,61 @@ TEST(DisplayChange, MonitorsSetAsItStartsAreFollowed) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
+// Three changes of real outputs under a resting pointer that ended the
+// saver every time: the first leaves the pointer where no output is any
+// more and the server puts it back on one; the last makes another output
+// primary, so that the clock's and a black window move under the pointer.
+// Neither is the user's doing.
+TEST(DisplayChange, PointerPutBackAndWindowsMovedUnderItIsNoMove) {
+  std::optional<Xorg> x;
+  try {
+    x.emplace();
+  } catch (const XorgUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  Display* dpy = x->Dpy();
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
+  Window desktop = WhiteDesktop(dpy);
+  MovePointer(dpy, 1408, 500);
+  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
+  ASSERT_TRUE(WaitFor([&] { return WindowOver(dpy, {"", 0, 0, 1024, 768, true}) != 0; }, 10000));
+  const std::vector<std::vector<Output>> changes = {
+      {{0, 0, 800, 600, true}, {800, 0, 640, 480, false}, {1440, 0, 640, 480, false}},
+      {{0, 0, 1280, 720, true}, {1312, 75, 1024, 768, false}},
+      {{0, 0, 800, 600, false}, {800, 0, 1024, 768, false}, {1824, 0, 1280, 720, true}}};
+  for (const std::vector<Output>& outputs : changes) {
+    ASSERT_TRUE(x->SetOutputs(outputs));
+    // Time for the saver to follow, and for any report it would take for
+    // a move to reach it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(saver.Running()) << "ended by itself; " << saver.Stderr();
+  }
+  const Monitor primary = {"", 1824, 0, 1280, 720, true};
+  Window w = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return (w = WindowOver(dpy, primary)) &&
+               ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
+      },
+      5000))
+      << "the clock is not on the primary output";
+  // The user's real motion still ends it: its first report after the
+  // changes only tells where the pointer is, the next one moves it.
+  MovePointer(dpy, 1410, 300);
+  MovePointer(dpy, 1411, 300);
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
+  EXPECT_EQ(saver.Stderr(), "");
+}
+
 // A dock waking, a KVM switching, monitors sleeping: a real server's
 // outputs switched off and on, given other modes and places, and the
 // primary moved among them at random for a while, with nobody at the
 // keyboard and the pointer resting. It never ends by itself: at the end the
 // clock is on the primary output, the others are black, and a key ends it.
-TEST(DisplayChange, OutputsChangingForAMinuteNeverEndIt) {
+// A minute here; VESMOR_SOAK_SECONDS and VESMOR_SOAK_SEED make it longer or
+// another sequence.
+TEST(DisplayChange, OutputsChangingAtRandomNeverEndIt) {
   std::optional<Xorg> x;
   try {
     x.emplace();
@@ -213,24 +263,32 @@ TEST(DisplayChange, OutputsChangingForAMinuteNeverEndIt) {
   ASSERT_TRUE(WaitFor([&] { return WindowOver(dpy, {"", 0, 0, 1024, 768, true}) != 0; }, 10000));
 
   // A fixed seed: a failure can be run again as it was.
-  std::mt19937 random(20261217);
+  const char* seed = getenv("VESMOR_SOAK_SEED");
+  const char* seconds = getenv("VESMOR_SOAK_SECONDS");
+  std::mt19937 random(seed ? (unsigned)atol(seed) : 20261217u);
   const int kSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}, {1280, 720}};
   std::vector<Output> outputs;
   auto started = std::chrono::steady_clock::now();
   int changes = 0;
-  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-    // One to four outputs in a row, some with a gap or dropped below the
-    // top; one of them primary.
+  while (std::chrono::steady_clock::now() - started <
+         std::chrono::seconds(seconds ? atol(seconds) : 60)) {
+    // One to four outputs in a row from the corner, some after the first
+    // with a gap or dropped below the top; one of them primary.
     outputs.clear();
     int count = 1 + (int)(random() % 4), left = 0;
     for (int i = 0; i < count; ++i) {
       const int* size = kSizes[random() % 4];
-      int top = random() % 3 == 0 ? (int)(random() % 200) : 0;
+      if (left + size[0] > 4096) break;  // the server's largest screen
+      int top = i > 0 && random() % 3 == 0 ? (int)(random() % 200) : 0;
       outputs.push_back({left, top, size[0], size[1], false});
       left += size[0] + (random() % 4 == 0 ? (int)(random() % 100) : 0);
     }
     outputs[random() % outputs.size()].primary = true;
-    ASSERT_TRUE(x->SetOutputs(outputs)) << "change " << changes;
+    std::string layout;
+    for (const Output& o : outputs)
+      layout += " " + std::to_string(o.width) + "x" + std::to_string(o.height) + "+" +
+                std::to_string(o.x) + "+" + std::to_string(o.y) + (o.primary ? "*" : "");
+    ASSERT_TRUE(x->SetOutputs(outputs)) << "change " << changes << " to" << layout;
     ++changes;
     ASSERT_TRUE(saver.Running()) << "ended by itself after " << changes << " changes; "
                                  << saver.Stderr();

@@ -111,11 +111,16 @@ void CoreResetState();
 // xkbcommon's numbering), its kernel key code and whether Alt is held.
 void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld);
 
-// The pointer is over the window, at (x, y) of its pixels: the window may
-// set the cursor (WM_SETCURSOR), then, where the pointer moved (an entry
-// that the window system reports with no motion of its own is a move too),
-// hears where it is (WM_MOUSEMOVE).
-void CorePointerAt(HWND hWnd, int x, int y, bool moved);
+// The pointer is over the window, at `client` of its pixels and `screen`
+// of the screen's (as the window system saw it then): the window may set
+// the cursor (WM_SETCURSOR), then, where the pointer moved (an entry that
+// the window system reports with no motion of its own is a move too),
+// hears where it is (WM_MOUSEMOVE). The displays changing is not the user
+// moving it: after a change, until a move is heard, a report at the place
+// on the screen where the pointer was last reported (windows moved or were
+// made anew under it), or one that brings it back from where no monitor is
+// any more (the window system put it back on one), is no move.
+void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved);
 
 // A pointer button went down over the window at (x, y).
 enum class CoreButton { Left, Middle, Right };
@@ -155,6 +160,12 @@ int CoreChooseFormat(const std::vector<CoreFormat>& offered, const char* windowS
 // primary one (whose corner is (0, 0) of screen coordinates): true when
 // that changed anything.
 bool CoreSetMonitors(const std::vector<RECT>& monitors, size_t primary);
+// Whether a monitor covers the point.
+bool CoreOnAMonitor(POINT point);
+// The displays changed: pointer reports are judged as CorePointerAt says
+// until a move is heard. CoreResetPointer forgets the pointer altogether.
+void CorePointerSettling();
+void CoreResetPointer();
 // The primary monitor in the window system's coordinates.
 RECT CorePrimaryMonitor();
 

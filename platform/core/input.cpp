@@ -8,6 +8,9 @@
 namespace {
 
 HWND s_cursorWindow = nullptr;  // the window WM_SETCURSOR was last sent to
+POINT s_pointer = {0, 0};       // where on the screen the pointer was last reported
+bool s_pointerKnown = false;
+bool s_settling = false;  // the displays changed since the last move heard
 
 UINT VirtualKey(uint32_t sym) {
   // Letters and digits are their upper-case ASCII codes.
@@ -53,12 +56,28 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
   CorePost(hWnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, VirtualKey(keysym), lParam);
 }
 
-void CorePointerAt(HWND hWnd, int x, int y, bool moved) {
+void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved) {
+  if (moved && s_settling && s_pointerKnown) {
+    bool stayed = screen.x == s_pointer.x && screen.y == s_pointer.y;
+    if (stayed || !CoreOnAMonitor(s_pointer)) moved = false;
+  }
+  if (moved) s_settling = false;
+  s_pointer = screen;
+  s_pointerKnown = true;
   // As on Windows: the window under the pointer may set the cursor, then
   // hears where the pointer is, unless the cursor request ended it.
   s_cursorWindow = hWnd;
   CoreSend(hWnd, WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  if (moved && CoreFindWindow(hWnd)) CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  if (moved && CoreFindWindow(hWnd))
+    CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+}
+
+void CorePointerSettling() { s_settling = true; }
+
+void CoreResetPointer() {
+  s_pointerKnown = false;
+  s_settling = false;
+  s_cursorWindow = nullptr;
 }
 
 void CorePostButton(HWND hWnd, CoreButton button, int x, int y) {

@@ -157,6 +157,7 @@ void CoreDisplayChanged() {
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
                                [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
                 s.queue.end());
+  CorePointerSettling();
   // Bits a pixel, and the primary monitor's size.
   RECT primary = CorePrimaryMonitor();
   CoreSendToTopLevels(WM_DISPLAYCHANGE, 24,

@@ -25,6 +25,12 @@ bool CoreSetMonitors(const std::vector<RECT>& monitors, size_t primary) {
   return changed;
 }
 
+bool CoreOnAMonitor(POINT point) {
+  return std::any_of(s.monitors.begin(), s.monitors.end(), [&](const RECT& r) {
+    return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+  });
+}
+
 RECT CorePrimaryMonitor() {
   return s.primary < s.monitors.size() ? s.monitors[s.primary] : RECT{0, 0, 0, 0};
 }

@@ -127,6 +127,7 @@ void CoreResetState() {
   for (HWND hWnd : CoreWindows())
     if (CoreFindWindow(hWnd)) CoreEndWindow(hWnd);
   CoreResetQueue();
+  CoreResetPointer();
 }
 
 const WNDCLASSA* CoreFindClass(LPCSTR lpClassName) {

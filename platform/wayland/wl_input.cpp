@@ -87,7 +87,8 @@ void PointerAt(wl_fixed_t x, wl_fixed_t y) {
   s.x = (int)(wl_fixed_to_double(x) * scale);
   s.y = (int)(wl_fixed_to_double(y) * scale);
   // An entry carries the pointer's place and no motion follows it.
-  CorePointerAt(s.pointerFocus, s.x, s.y, true);
+  POINT screen = {s.x + (win ? win->x : 0), s.y + (win ? win->y : 0)};
+  CorePointerAt(s.pointerFocus, {s.x, s.y}, screen, true);
 }
 
 void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,

@@ -157,6 +157,11 @@ bool X11DisplayChanged(XEvent* event) {
       event->type == ConfigureNotify && event->xconfigure.window == DefaultRootWindow(s.display);
   if (!randr && !root) return false;
   XRRUpdateConfiguration(event);  // Xlib's idea of the screen's size
+  // One change of the outputs comes as many events, and the server moves
+  // the pointer between them as outputs go and come back: each tells the
+  // core that the displays are changing, even where the monitors it ends
+  // with were read at the first.
+  CorePointerSettling();
   return FindMonitors(s.display);
 }
 

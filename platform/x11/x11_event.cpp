@@ -77,10 +77,12 @@ void Translate(XEvent& event) {
       break;
     case EnterNotify:
       // X reports the motion that brought the pointer in on its own.
-      CorePointerAt(hWnd, event.xcrossing.x, event.xcrossing.y, false);
+      CorePointerAt(hWnd, {event.xcrossing.x, event.xcrossing.y},
+                    {event.xcrossing.x_root, event.xcrossing.y_root}, false);
       break;
     case MotionNotify:
-      CorePointerAt(hWnd, event.xmotion.x, event.xmotion.y, true);
+      CorePointerAt(hWnd, {event.xmotion.x, event.xmotion.y},
+                    {event.xmotion.x_root, event.xmotion.y_root}, true);
       break;
     case DestroyNotify:
       // Gone with its parent: end it as DestroyWindow would.
