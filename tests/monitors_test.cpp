@@ -194,74 +194,76 @@ TEST(DisplayChange, MonitorsSetAsItStartsAreFollowed) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-// Three changes of real outputs under a resting pointer that ended the
-// saver every time: the first leaves the pointer where no output is any
-// more and the server puts it back on one; the last makes another output
-// primary, so that the clock's and a black window move under the pointer.
-// Neither is the user's doing.
-TEST(DisplayChange, PointerPutBackAndWindowsMovedUnderItIsNoMove) {
-  std::optional<Xorg> x;
-  try {
-    x.emplace();
-  } catch (const XorgUnavailable& e) {
-    GTEST_SKIP() << e.what();
+// The saver on a real server's outputs, 1024 x 768 (primary) and 800 x 600
+// right of it, with the pointer resting on the second: the outputs then
+// change with nobody at the keyboard.
+class OutputChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    try {
+      m_x.emplace();
+    } catch (const XorgUnavailable& e) {
+      GTEST_SKIP() << e.what();
+    }
+    ASSERT_TRUE(m_x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
+    m_desktop = WhiteDesktop(m_x->Dpy());
+    MovePointer(m_x->Dpy(), 1408, 500);
+    m_saver.emplace(std::vector<std::string>{SaverPath(), "/s"}, SaverEnv(*m_x, kFrozen));
+    ASSERT_TRUE(ClockOver({"", 0, 0, 1024, 768, true}));
   }
-  Display* dpy = x->Dpy();
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
-  Window desktop = WhiteDesktop(dpy);
-  MovePointer(dpy, 1408, 500);
-  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
-  ASSERT_TRUE(WaitFor([&] { return WindowOver(dpy, {"", 0, 0, 1024, 768, true}) != 0; }, 10000));
+
+  bool ClockOver(const Monitor& m) {
+    return WaitFor(
+        [&] {
+          Window w = WindowOver(m_x->Dpy(), m);
+          return w && ShowsFrozenTime(DecodeFace(Capture(m_x->Dpy(), w)).digits);
+        },
+        5000);
+  }
+  // It ends with 0, leaving nothing.
+  void ExpectEndedAndGone() {
+    EXPECT_EQ(m_saver->Wait(kInputEndsItMs), std::optional<int>(0));
+    EXPECT_EQ(TopLevels(m_x->Dpy()), std::vector<Window>{m_desktop});
+    EXPECT_EQ(m_saver->Stderr(), "");
+  }
+
+  std::optional<Xorg> m_x;
+  Window m_desktop = 0;
+  std::optional<Process> m_saver;  // ends before the server
+};
+
+// Three changes that ended the saver every time: the first leaves the
+// pointer where no output is any more and the server puts it back on one;
+// the last makes another output primary, so that the clock's and a black
+// window move under the pointer, which the server moves again as outputs
+// go and come back. None of it is the user's doing.
+TEST_F(OutputChangesTest, PointerPutBackAndWindowsMovedUnderItIsNoMove) {
   const std::vector<std::vector<Output>> changes = {
       {{0, 0, 800, 600, true}, {800, 0, 640, 480, false}, {1440, 0, 640, 480, false}},
       {{0, 0, 1280, 720, true}, {1312, 75, 1024, 768, false}},
       {{0, 0, 800, 600, false}, {800, 0, 1024, 768, false}, {1824, 0, 1280, 720, true}}};
   for (const std::vector<Output>& outputs : changes) {
-    ASSERT_TRUE(x->SetOutputs(outputs));
+    ASSERT_TRUE(m_x->SetOutputs(outputs));
     // Time for the saver to follow, and for any report it would take for
     // a move to reach it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(saver.Running()) << "ended by itself; " << saver.Stderr();
+    ASSERT_TRUE(m_saver->Running()) << "ended by itself; " << m_saver->Stderr();
   }
-  const Monitor primary = {"", 1824, 0, 1280, 720, true};
-  Window w = 0;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return (w = WindowOver(dpy, primary)) &&
-               ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
-      },
-      5000))
-      << "the clock is not on the primary output";
+  EXPECT_TRUE(ClockOver({"", 1824, 0, 1280, 720, true})) << "the clock is not on the primary";
   // The user's real motion still ends it: its first report after the
   // changes only tells where the pointer is, the next one moves it.
-  MovePointer(dpy, 1410, 300);
-  MovePointer(dpy, 1411, 300);
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
-  EXPECT_EQ(saver.Stderr(), "");
+  MovePointer(m_x->Dpy(), 1410, 300);
+  MovePointer(m_x->Dpy(), 1411, 300);
+  ExpectEndedAndGone();
 }
 
-// A dock waking, a KVM switching, monitors sleeping: a real server's
-// outputs switched off and on, given other modes and places, and the
-// primary moved among them at random for a while, with nobody at the
-// keyboard and the pointer resting. It never ends by itself: at the end the
-// clock is on the primary output, the others are black, and a key ends it.
-// A minute here; VESMOR_SOAK_SECONDS and VESMOR_SOAK_SEED make it longer or
-// another sequence.
-TEST(DisplayChange, OutputsChangingAtRandomNeverEndIt) {
-  std::optional<Xorg> x;
-  try {
-    x.emplace();
-  } catch (const XorgUnavailable& e) {
-    GTEST_SKIP() << e.what();
-  }
-  Display* dpy = x->Dpy();
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
-  Window desktop = WhiteDesktop(dpy);
-  MovePointer(dpy, 1408, 500);
-  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
-  ASSERT_TRUE(WaitFor([&] { return WindowOver(dpy, {"", 0, 0, 1024, 768, true}) != 0; }, 10000));
-
+// A dock waking, a KVM switching, monitors sleeping: outputs switched off
+// and on, given other modes and places, and the primary moved among them
+// at random for a while. It never ends by itself: at the end the clock is
+// on the primary output, the others are black, and a key ends it. A minute
+// here; VESMOR_SOAK_SECONDS and VESMOR_SOAK_SEED make it longer or another
+// sequence.
+TEST_F(OutputChangesTest, OutputsChangingAtRandomNeverEndIt) {
   // A fixed seed: a failure can be run again as it was.
   const char* seed = getenv("VESMOR_SOAK_SEED");
   const char* seconds = getenv("VESMOR_SOAK_SECONDS");
@@ -288,36 +290,27 @@ TEST(DisplayChange, OutputsChangingAtRandomNeverEndIt) {
     for (const Output& o : outputs)
       layout += " " + std::to_string(o.width) + "x" + std::to_string(o.height) + "+" +
                 std::to_string(o.x) + "+" + std::to_string(o.y) + (o.primary ? "*" : "");
-    ASSERT_TRUE(x->SetOutputs(outputs)) << "change " << changes << " to" << layout;
+    ASSERT_TRUE(m_x->SetOutputs(outputs)) << "change " << changes << " to" << layout;
     ++changes;
-    ASSERT_TRUE(saver.Running()) << "ended by itself after " << changes << " changes; "
-                                 << saver.Stderr();
+    ASSERT_TRUE(m_saver->Running())
+        << "ended by itself after " << changes << " changes; " << m_saver->Stderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 900));
   }
-  ASSERT_TRUE(saver.Running()) << "ended by itself after " << changes << " changes; "
-                               << saver.Stderr();
+  ASSERT_TRUE(m_saver->Running()) << "ended by itself after " << changes << " changes; "
+                                  << m_saver->Stderr();
 
   // As it was left: the clock on the primary output, the others black.
-  std::vector<Monitor> monitors;
-  for (const Output& o : outputs) monitors.push_back({"", o.x, o.y, o.width, o.height, o.primary});
-  for (const Monitor& m : monitors) {
-    if (m.primary) {
-      Window w = 0;
-      EXPECT_TRUE(WaitFor(
-          [&] {
-            return (w = WindowOver(dpy, m)) && ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
-          },
-          5000))
-          << "the clock is not on the primary output at " << m.x << "," << m.y;
-    } else {
-      EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, m) && AllBlack(dpy, m); }, 5000))
+  for (const Output& o : outputs) {
+    Monitor m = {"", o.x, o.y, o.width, o.height, o.primary};
+    if (m.primary)
+      EXPECT_TRUE(ClockOver(m)) << "the clock is not on the primary output at " << m.x;
+    else
+      EXPECT_TRUE(
+          WaitFor([&] { return WindowOver(m_x->Dpy(), m) && AllBlack(m_x->Dpy(), m); }, 5000))
           << "the output at " << m.x << "," << m.y << " is not black";
-    }
   }
-  PressKey(dpy, "a");
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
-  EXPECT_EQ(saver.Stderr(), "");
+  PressKey(m_x->Dpy(), "a");
+  ExpectEndedAndGone();
 }
 
 }  // namespace
