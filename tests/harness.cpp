@@ -212,7 +212,11 @@ bool Xorg::SetOutputs(const std::vector<Output>& outputs) {
     width = std::max(width, o.x + o.width);
     height = std::max(height, o.y + o.height);
   }
-  std::vector<std::string> args = {"--fb", std::to_string(width) + "x" + std::to_string(height)};
+  // The screen's size in millimetres from a fixed DPI: xrandr otherwise
+  // scales the last one, whose rounding reaches 0 after some hundred
+  // changes, which the server refuses.
+  std::vector<std::string> args = {"--fb", std::to_string(width) + "x" + std::to_string(height),
+                                   "--dpi", "96"};
   for (int i = 0; i < kDummyOutputs; ++i) {
     std::string name = "DUMMY" + std::to_string(i);
     args.insert(args.end(), {"--output", name});

@@ -577,11 +577,13 @@ TEST_P(WaylandFakeCompositorFallbackTest, TheClockRunsOnX11) {
       << "SIGUSR1 was not caught yet when the program connected (SigCgt " << caught << ")";
 }
 
-std::string FakeName(const ::testing::TestParamInfo<Fake>& p) {
+const char* Name(Fake how) {
   static const char* const kNames[] = {"Silent", "HalfHeader", "ProtocolError", "Garbage",
                                        "Closes"};
-  return kNames[(int)p.param];
+  return kNames[(int)how];
 }
+std::ostream& operator<<(std::ostream& os, Fake how) { return os << Name(how); }
+std::string FakeName(const ::testing::TestParamInfo<Fake>& p) { return Name(p.param); }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, WaylandFakeCompositorFallbackTest,
                          ::testing::Values(Fake::Closes, Fake::Garbage, Fake::ProtocolError),
