@@ -276,6 +276,14 @@ const Xvfb& ProcessXvfb() {
   return x;
 }
 
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 std::vector<pid_t> Running(const std::string& exe) {
   std::vector<pid_t> pids;
   struct stat want;

@@ -136,6 +136,10 @@ class Process {
 // run the given program file, by whatever path they started it.
 std::vector<pid_t> Running(const std::string& exe);
 
+// Whether the process catches the signal now (a handler of its own is in
+// place), as /proc tells.
+bool Catches(pid_t pid, int signal);
+
 // A folder of the test's own under /tmp, gone with the object, whatever is
 // in it.
 class TempDir {

@@ -102,15 +102,6 @@ TEST(Hosts, ResetSignalDrawsAFreshFrameAndKeepsRunning) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-// Whether the process catches the signal (its handler is in place).
-bool Catches(pid_t pid, int signal) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0)
-      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-  return false;
-}
-
 // A host may reset its saver as soon as it has started it. The program
 // takes the reset signal from its first instruction on (before that only
 // the dynamic loader runs, for about a millisecond, where no program can

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "harness.h"
 #include "wine.h"
@@ -157,13 +158,12 @@ class InstallerTest : public ::testing::Test {
       return set;
     };
     std::multiset<std::string> b = lines(before), a = lines(after);
+    std::vector<std::string> added, gone;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(added));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(gone));
     std::string changes;
-    for (const std::string& l : a)
-      if (b.count(l) < a.count(l) && changes.find("+" + l + "\n") == std::string::npos)
-        changes += "+" + l + "\n";
-    for (const std::string& l : b)
-      if (a.count(l) < b.count(l) && changes.find("-" + l + "\n") == std::string::npos)
-        changes += "-" + l + "\n";
+    for (const std::string& l : added) changes += "+" + l + "\n";
+    for (const std::string& l : gone) changes += "-" + l + "\n";
     return changes;
   }
 

@@ -438,8 +438,8 @@ TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
 // A compositor's socket that accepts and then never answers, or sends only
 // half a message header, or answers the first request with a protocol
 // error, or with a message too short to be one, or closes the connection at
-// once. On accepting it notes the client's signal handling then (from
-// /proc), before the client has chosen its window system.
+// once. On accepting it notes whether the client catches SIGUSR1 then,
+// before the client has chosen its window system.
 enum class Fake { Silent, HalfHeader, ProtocolError, Garbage, Closes };
 
 class FakeCompositor {
@@ -459,8 +459,8 @@ class FakeCompositor {
     if (m_client >= 0) close(m_client);
     close(m_listener);
   }
-  // The client's caught signals (SigCgt) when it connected.
-  std::string CaughtOnConnect() {
+  // Whether the client caught SIGUSR1 when it connected.
+  bool CaughtResetOnConnect() {
     m_thread.join();
     m_thread = std::thread([] {});
     return m_caught;
@@ -472,11 +472,8 @@ class FakeCompositor {
     if (client < 0) return;
     ucred peer = {};
     socklen_t size = sizeof peer;
-    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
-      std::ifstream status("/proc/" + std::to_string(peer.pid) + "/status");
-      for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) m_caught = line.substr(7);
-    }
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+      m_caught = Catches(peer.pid, SIGUSR1);
     if (m_how == Fake::Closes) {
       close(client);
       return;
@@ -504,7 +501,7 @@ class FakeCompositor {
 
   Fake m_how;
   int m_listener = -1, m_client = -1;
-  std::string m_caught;
+  bool m_caught = false;
   std::thread m_thread;
 };
 
@@ -571,10 +568,8 @@ TEST_P(WaylandFakeCompositorFallbackTest, TheClockRunsOnX11) {
   PressKey(x.Dpy(), "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
   EXPECT_EQ(saver.Stderr(), "");
-  std::string caught = fake.CaughtOnConnect();
-  ASSERT_FALSE(caught.empty()) << "the client's signals were not read";
-  EXPECT_NE(std::stoull(caught, nullptr, 16) & (1ull << (SIGUSR1 - 1)), 0u)
-      << "SIGUSR1 was not caught yet when the program connected (SigCgt " << caught << ")";
+  EXPECT_TRUE(fake.CaughtResetOnConnect())
+      << "SIGUSR1 was not caught yet when the program connected";
 }
 
 const char* Name(Fake how) {

@@ -3,14 +3,15 @@
 // protocol's key symbols, which xkbcommon keeps.
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <optional>
+
 #include "core.h"
 
 namespace {
 
-HWND s_cursorWindow = nullptr;  // the window WM_SETCURSOR was last sent to
-POINT s_pointer = {0, 0};       // where on the screen the pointer was last reported
-bool s_pointerKnown = false;
-bool s_settling = false;  // the displays changed since the last move heard
+HWND s_cursorWindow = nullptr;   // the window WM_SETCURSOR was last sent to
+std::optional<POINT> s_pointer;  // where on the screen it was last reported
+bool s_settling = false;         // the displays changed since the last move heard
 
 UINT VirtualKey(uint32_t sym) {
   // Letters and digits are their upper-case ASCII codes.
@@ -57,13 +58,12 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
 }
 
 void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved) {
-  if (moved && s_settling && s_pointerKnown) {
-    bool stayed = screen.x == s_pointer.x && screen.y == s_pointer.y;
-    if (stayed || !CoreOnAMonitor(s_pointer)) moved = false;
+  if (moved && s_settling && s_pointer) {
+    bool stayed = screen.x == s_pointer->x && screen.y == s_pointer->y;
+    if (stayed || !CoreOnAMonitor(*s_pointer)) moved = false;
   }
   if (moved) s_settling = false;
   s_pointer = screen;
-  s_pointerKnown = true;
   // As on Windows: the window under the pointer may set the cursor, then
   // hears where the pointer is, unless the cursor request ended it.
   s_cursorWindow = hWnd;
@@ -75,7 +75,7 @@ void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved) {
 void CorePointerSettling() { s_settling = true; }
 
 void CoreResetPointer() {
-  s_pointerKnown = false;
+  s_pointer.reset();
   s_settling = false;
   s_cursorWindow = nullptr;
 }
