@@ -301,6 +301,15 @@ std::vector<pid_t> Running(const std::string& exe) {
   return pids;
 }
 
+std::string Troubles(const std::string& trace) {
+  std::istringstream lines(trace);
+  std::string line, troubles;
+  while (std::getline(lines, line))
+    if (line.rfind("vesmor: the user's activity: ", 0) != 0 && line != "vesmor: the user is away")
+      troubles += line + "\n";
+  return troubles;
+}
+
 namespace {
 
 // libfaketime keeps its shared clock in two files named after the process

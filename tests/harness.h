@@ -136,6 +136,10 @@ class Process {
 // run the given program file, by whatever path they started it.
 std::vector<pid_t> Running(const std::string& exe);
 
+// The lines of a trace that tell of trouble: all but the notes on how the
+// program runs (which way it hears of the user's activity).
+std::string Troubles(const std::string& trace);
+
 // Whether the process catches the signal now (a handler of its own is in
 // place), as /proc tells.
 bool Catches(pid_t pid, int signal);

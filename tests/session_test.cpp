@@ -79,7 +79,7 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
   if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(saver.Stderr(), "");
+    EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
 }
 
@@ -107,6 +107,6 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
   session->Kill();
   EXPECT_EQ(saver.Wait(2000), 1);
   if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(saver.Stderr(), "");
+    EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
 }

@@ -100,7 +100,7 @@ TEST(Wayland, ClockCoversTheOutputWithNoCursorAndEndsOnAKey) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
       << "a surface was left behind: " << Describe(sway.Shot("HEADLESS-1"));
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 enum class Input { Key, Click, RightClick, Motion, MotionOverSecondOutput };
@@ -150,7 +150,7 @@ TEST_P(WaylandInputTest, ClockOnTheFirstOutputOthersBlackInputEndsIt) {
       },
       2000))
       << "a surface was left behind";
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +179,7 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // KWin at the fractional scale 1.5: the clock drawn in the output's own
@@ -202,7 +202,7 @@ TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
       15000))
       << shown << " " << Describe(img);
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // Outputs that come while it runs go black, and the clock stays.
@@ -222,7 +222,7 @@ TEST(Wayland, BlackensOutputsThatCome) {
   for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"})
     EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
         << output << ": " << Describe(sway.Shot(output));
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // The clock's output unplugged (as the relay tells it): the clock moves to
@@ -245,7 +245,7 @@ TEST(Wayland, ClockMovesWhenItsOutputGoes) {
   EXPECT_TRUE(saver.Running());
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // The same with the compositor held still while the output goes, just as a
@@ -272,7 +272,7 @@ TEST(Wayland, ClockMovesWhenItsOutputGoesWhileTheCompositorIsHeld) {
   }
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // The saver's resident memory in kB, 0 when it cannot be read.
@@ -354,7 +354,7 @@ TEST(Wayland, LockScreenEndsIt) {
   Process lock({"/usr/bin/swaylock", "--color", "204080"}, sway.Env());
   EXPECT_EQ(saver.Wait(1500), 0) << "the saver stays over the lock screen";
   EXPECT_TRUE(lock.Running());
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
   // The lock alone shows, its indicator hidden until someone types; the
   // first key then reaches the lock, whose indicator comes up.
   ASSERT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
@@ -362,6 +362,56 @@ TEST(Wayland, LockScreenEndsIt) {
   ASSERT_TRUE(sway.Key());
   EXPECT_TRUE(WaitFor([&] { return !AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
       << "the key did not reach the lock";
+}
+
+// How often the trace has said the user went away.
+size_t TimesAway(const std::string& trace) {
+  size_t n = 0;
+  for (size_t at = trace.find("the user is away"); at != std::string::npos;
+       at = trace.find("the user is away", at + 1))
+    ++n;
+  return n;
+}
+
+// An idle daemon that locks too, as the README sets it up: the lock ends
+// the saver; the daemon then starts a saver again under the lock, which
+// never gets the keyboard, yet ends at the first key typed into the lock
+// once the user has been away, so that no clock waits behind the lock.
+TEST(Wayland, StartedUnderTheLockAKeyTypedThereEndsIt) {
+  Sway sway(800, 600);
+  ASSERT_EQ(Missing("/usr/bin/swaylock", "swaylock"), "");
+  Process idle({"/usr/bin/swayidle", "timeout", "2", SaverPath(), "timeout", "4",
+                "/usr/bin/swaylock -f --color 204080"},
+               sway.Env());
+  auto locks = [] { return Running("/usr/bin/swaylock"); };
+  auto savers = [] { return Running(SaverPath()); };
+  struct Unlock {  // swaylock outlives its daemon: unlock it, pass or fail
+    ~Unlock() {
+      for (pid_t pid : Running("/usr/bin/swaylock")) kill(pid, SIGUSR1);
+    }
+  } unlock;
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown << idle.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return !locks().empty() && savers().empty(); }, 8000))
+      << "the lock did not come, or the saver stayed over it: " << idle.Stderr();
+  size_t away = TimesAway(idle.Stderr());
+  ASSERT_TRUE(sway.Key());  // into the lock: the daemon starts anew
+  // A saver again, under the lock (sway keeps the lock on top), and the
+  // user away from it for a moment.
+  ASSERT_TRUE(WaitFor([&] { return !savers().empty(); }, 6000)) << idle.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return TimesAway(idle.Stderr()) > away; }, 5000)) << idle.Stderr();
+  ASSERT_FALSE(savers().empty());
+  ASSERT_TRUE(sway.Key());
+  EXPECT_TRUE(WaitFor([&] { return savers().empty(); }, kInputEndsItMs))
+      << "the key typed into the lock did not end the saver";
+  // Unlocked, with the daemon stopped, the desktop shows: no clock waits.
+  kill(idle.Pid(), SIGTERM);
+  idle.Wait(5000);
+  for (pid_t pid : locks()) kill(pid, SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return locks().empty(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
+      << Describe(sway.Shot("HEADLESS-1"));
+  EXPECT_EQ(Troubles(idle.Stderr()).find("vesmor: "), std::string::npos) << idle.Stderr();
 }
 
 // Signals end it at once, as on X11, and take its surfaces with it.
@@ -376,7 +426,7 @@ TEST_P(WaylandSignalTest, EndsItAtOnce) {
   EXPECT_EQ(saver.Wait(1000), std::optional<int>(-GetParam()));
   EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
       << Describe(sway.Shot("HEADLESS-1"));
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaylandSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -400,7 +450,7 @@ TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {
   for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
     EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
         << output << ": " << Describe(sway.Shot(output));
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // Another window taking the keyboard (here a second saver's) ends it.
@@ -416,8 +466,8 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(second.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(first.Stderr(), "");
-  EXPECT_EQ(second.Stderr(), "");
+  EXPECT_EQ(Troubles(first.Stderr()), "");
+  EXPECT_EQ(Troubles(second.Stderr()), "");
 }
 
 // Without a layer shell, after the clock moved, its new window has the
@@ -432,7 +482,7 @@ TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown)) << shown;
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // A compositor's socket that accepts and then never answers, or sends only
@@ -534,7 +584,7 @@ TEST_P(WaylandFakeCompositorTest, IsNoDisplay) {
               std::string::npos)
         << saver.Stderr();
   else
-    EXPECT_EQ(saver.Stderr(), "");
+    EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, WaylandFakeCompositorTest,
@@ -567,7 +617,7 @@ TEST_P(WaylandFakeCompositorFallbackTest, TheClockRunsOnX11) {
   EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
   PressKey(x.Dpy(), "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
   EXPECT_TRUE(fake.CaughtResetOnConnect())
       << "SIGUSR1 was not caught yet when the program connected";
 }
@@ -602,7 +652,7 @@ TEST_P(WaylandBadEnvironmentTest, EndsSilently) {
     env.push_back(v == "XDG_RUNTIME_DIR" ? "XDG_RUNTIME_DIR=" + run.Path() : v);
   Process saver(Saver(), env);
   EXPECT_EQ(saver.Wait(3000), 0);
-  EXPECT_EQ(saver.Stderr(), "");
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

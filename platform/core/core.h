@@ -122,6 +122,14 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld);
 // any more (the window system put it back on one), is no move.
 void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved);
 
+// The window system saw the user act while no window of ours has the
+// keyboard: the input went to another program's window, which has the
+// foreground then, and every top-level window hears that the application
+// is not the foreground (WM_ACTIVATEAPP, FALSE), as Windows tells it. Where
+// a window of ours has the activation, nothing happens: the input reaches
+// it.
+void CoreUserActiveElsewhere();
+
 // A pointer button went down over the window at (x, y).
 enum class CoreButton { Left, Middle, Right };
 void CorePostButton(HWND hWnd, CoreButton button, int x, int y);

@@ -111,6 +111,10 @@ void CoreSetActive(HWND hWnd, bool active, HWND hWndOther) {
   if (!hWndOther) CoreSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
 }
 
+void CoreUserActiveElsewhere() {
+  if (!CoreAnyActive()) CoreSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
+}
+
 void CoreEndWindow(HWND hWnd) {
   // Owned windows go first, as on Windows.
   for (HWND other : CoreWindows())

@@ -131,6 +131,11 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
   } else if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
     g.activation =
         Bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
+  } else if (strcmp(interface, ext_idle_notifier_v1_interface.name) == 0) {
+    g.idleNotifier =
+        Bind<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 1);
+  } else if (strcmp(interface, org_kde_kwin_idle_interface.name) == 0) {
+    g.kdeIdle = Bind<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
   } else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
     g.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
@@ -233,6 +238,8 @@ void Disconnect() {
   }
   if (g.outputManager) zxdg_output_manager_v1_destroy(g.outputManager);
   if (g.activation) xdg_activation_v1_destroy(g.activation);
+  if (g.idleNotifier) ext_idle_notifier_v1_destroy(g.idleNotifier);
+  if (g.kdeIdle) org_kde_kwin_idle_destroy(g.kdeIdle);
   if (g.viewporter) wp_viewporter_destroy(g.viewporter);
   if (g.fractionalScale) wp_fractional_scale_manager_v1_destroy(g.fractionalScale);
   if (g.wmBase) xdg_wm_base_destroy(g.wmBase);
@@ -315,6 +322,7 @@ bool WaylandBackend::Connect() {
       return false;
     }
     FindMonitors();
+    WlWatchActivity();
     s.started = true;
   }
   return s.globals.display != nullptr;

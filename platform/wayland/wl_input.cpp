@@ -1,6 +1,6 @@
 // The seat: the keyboard's focus as the activation, keys (through the
-// compositor's keymap), pointer motion and buttons as messages, and the
-// cursor over our windows.
+// compositor's keymap), pointer motion and buttons as messages, the user's
+// activity wherever the input goes, and the cursor over our windows.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -24,6 +24,11 @@ struct InputState {
   HWND pointerFocus = nullptr;
   uint32_t enterSerial = 0;  // the pointer's, which setting the cursor needs
   int x = 0, y = 0;          // the pointer, in its window
+  // The compositor's word on the user's activity, where it offers one.
+  ext_idle_notification_v1* idleNotification = nullptr;
+  org_kde_kwin_idle_timeout* kdeIdleTimeout = nullptr;
+  bool away = false;  // no activity for the idle time
+  bool back = false;  // activity after that, not yet told
 };
 InputState s;
 
@@ -126,6 +131,33 @@ const wl_pointer_listener kPointerListener = {
     OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis,
     OnFrame,        OnAxisSource,   OnAxisStop, OnAxisDiscrete, nullptr};
 
+// ---- the user's activity, wherever the input goes
+
+// How long without input the compositor waits before it says the user is
+// away; activity after that is the user back. Long enough that what
+// started the saver by hand (the release of Enter in a terminal, of a
+// click on a launcher, a hand leaving the mouse) comes before it; short
+// enough that a key typed into a lock a second after the user went quiet
+// still ends the saver, so that no clock is left waiting behind the lock.
+const uint32_t kAwayMs = 1000;
+
+void OnIdled() {
+  s.away = true;
+  CoreTrace("the user is away");
+}
+void OnResumed() {
+  if (s.away) s.back = true;
+  s.away = false;
+}
+
+void OnExtIdled(void*, ext_idle_notification_v1*) { OnIdled(); }
+void OnExtResumed(void*, ext_idle_notification_v1*) { OnResumed(); }
+const ext_idle_notification_v1_listener kExtIdleListener = {OnExtIdled, OnExtResumed};
+
+void OnKdeIdle(void*, org_kde_kwin_idle_timeout*) { OnIdled(); }
+void OnKdeResumed(void*, org_kde_kwin_idle_timeout*) { OnResumed(); }
+const org_kde_kwin_idle_timeout_listener kKdeIdleListener = {OnKdeIdle, OnKdeResumed};
+
 // ---- seat
 
 void OnCapabilities(void*, wl_seat* seat, uint32_t caps) {
@@ -163,7 +195,26 @@ const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
 
 void WlWatchSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 
+void WlWatchActivity() {
+  WlGlobals& g = Wl();
+  if (!g.seat || s.idleNotification || s.kdeIdleTimeout) return;
+  if (g.idleNotifier) {
+    s.idleNotification =
+        ext_idle_notifier_v1_get_idle_notification(g.idleNotifier, kAwayMs, g.seat);
+    ext_idle_notification_v1_add_listener(s.idleNotification, &kExtIdleListener, nullptr);
+    CoreTrace("the user's activity: told by ext_idle_notifier_v1");
+  } else if (g.kdeIdle) {
+    s.kdeIdleTimeout = org_kde_kwin_idle_get_idle_timeout(g.kdeIdle, g.seat, kAwayMs);
+    org_kde_kwin_idle_timeout_add_listener(s.kdeIdleTimeout, &kKdeIdleListener, nullptr);
+    CoreTrace("the user's activity: told by org_kde_kwin_idle");
+  } else {
+    CoreTrace("the user's activity: not told (only input to the saver ends it)");
+  }
+}
+
 void WlForgetSeat() {
+  if (s.idleNotification) ext_idle_notification_v1_destroy(s.idleNotification);
+  if (s.kdeIdleTimeout) org_kde_kwin_idle_timeout_release(s.kdeIdleTimeout);
   if (s.keyboard) wl_keyboard_destroy(s.keyboard);
   if (s.pointer) wl_pointer_destroy(s.pointer);
   wl_seat_destroy(Wl().seat);
@@ -174,6 +225,12 @@ void WlForgetSeat() {
 }
 
 void WlSettleActivation() {
+  if (s.back) {
+    // The user came back: where a window of ours has the keyboard, the
+    // input reaches it and tells it; else the input went elsewhere.
+    s.back = false;
+    if (!s.active && !s.keyboardFocus) CoreUserActiveElsewhere();
+  }
   // The keyboard left the active window and came back in one batch while
   // the pointer has left our windows, which cover every output: a surface
   // above ours took both (sway hands a lock screen's input inhibitor the

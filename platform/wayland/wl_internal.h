@@ -19,7 +19,9 @@
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1.h"
 #undef namespace
+#include "ext-idle-notify-v1.h"
 #include "fractional-scale-v1.h"
+#include "idle.h"
 #include "viewporter.h"
 #include "xdg-activation-v1.h"
 #include "xdg-output-unstable-v1.h"
@@ -70,6 +72,10 @@ struct WlGlobals {
   xdg_wm_base* wmBase = nullptr;
   zxdg_output_manager_v1* outputManager = nullptr;
   xdg_activation_v1* activation = nullptr;  // asks for the keyboard for a toplevel
+  // Tell when the user is active again, wherever the input goes; the first
+  // offered is used.
+  ext_idle_notifier_v1* idleNotifier = nullptr;
+  org_kde_kwin_idle* kdeIdle = nullptr;
   // Both, or neither: fractional scales are drawn for through a viewport.
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
@@ -139,7 +145,11 @@ void WlWatchSeat(wl_seat* seat);
 // Lets go of the seat and its keyboard and pointer (the connection is
 // going).
 void WlForgetSeat();
-// Tells windows of the keyboard's moves, once the events read are handled.
+// Asks the compositor to tell when the user is active again after a
+// moment away, where it can (once the seat is known).
+void WlWatchActivity();
+// Tells windows of the keyboard's moves, and of the user's activity
+// elsewhere, once the events read are handled.
 void WlSettleActivation();
 // A window is going: the keyboard and pointer forget it.
 void WlForgetInput(HWND hWnd);
