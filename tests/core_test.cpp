@@ -320,6 +320,23 @@ TEST_F(CoreTest, ActivationIsToldAsItPassesBetweenWindows) {
   EXPECT_FALSE(CoreAnyActive());
 }
 
+// The user acting where none of our windows has the keyboard is another
+// program's window taking the input: the application hears it is not the
+// foreground. Where one of ours has the activation, its own input tells it.
+TEST_F(CoreTest, TheUserActiveElsewhereTellsTheApplicationOnlyWhenNoneOfOursIsActive) {
+  HWND a = Make(), b = Make();
+  ASSERT_TRUE(a && b);
+  CoreUserActiveElsewhere();
+  using Seen = std::pair<HWND, Heard>;
+  EXPECT_EQ(s_activation, (std::vector<Seen>{{a, {WM_ACTIVATEAPP, FALSE, 0}},
+                                             {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
+  CoreSetActive(b, true, nullptr);
+  s_activation.clear();
+  CoreUserActiveElsewhere();
+  EXPECT_EQ(s_activation, std::vector<Seen>{});
+  EXPECT_TRUE(CoreAnyActive());
+}
+
 // GetMessage's order: posted messages, then the quit request, then a paint,
 // then a timer that is due.
 TEST_F(CoreTest, MessagesComePostedThenQuitThenPaintThenTimers) {
