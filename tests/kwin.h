@@ -28,8 +28,9 @@ namespace harness {
 
 class Kwin {
  public:
-  // A virtual output of the size in layout units, at the scale.
-  Kwin(int width, int height, double scale) {
+  // A virtual output of the size in layout units, at the scale; with KDE's
+  // own lock screen (kscreenlocker, which Lock starts) or without.
+  Kwin(int width, int height, double scale, bool lockScreen = false) {
     for (const auto& [program, package] : {std::pair{"/usr/bin/kwin_wayland", "kwin-wayland"},
                                            std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"},
                                            std::pair{"/usr/bin/python3", "python3"}})
@@ -62,11 +63,18 @@ class Kwin {
     std::vector<std::string> env = SessionEnv();
     // Screenshots for any caller; Qt without a display of its own.
     env.insert(env.end(), {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=offscreen"});
-    m_kwin = std::make_unique<Process>(
-        AsNobody({m_dir.Path() + "/kwin_wayland", "--virtual", "--width", std::to_string(width),
-                  "--height", std::to_string(height), "--scale", scaleText.str(), "--socket",
-                  "wayland-vesmor", "--no-lockscreen"}),
-        env);
+    std::vector<std::string> argv = {m_dir.Path() + "/kwin_wayland",
+                                     "--virtual",
+                                     "--width",
+                                     std::to_string(width),
+                                     "--height",
+                                     std::to_string(height),
+                                     "--scale",
+                                     scaleText.str(),
+                                     "--socket",
+                                     "wayland-vesmor"};
+    if (!lockScreen) argv.push_back("--no-lockscreen");
+    m_kwin = std::make_unique<Process>(AsNobody(argv), env);
     // Up once its screenshot interface answers.
     if (!WaitFor([&] { return fs::exists(m_run + "/wayland-vesmor") && !Shot().pixels.empty(); },
                  20000))
@@ -82,6 +90,16 @@ class Kwin {
   }
 
   void Kill() { kill(m_kwin->Pid(), SIGKILL); }
+
+  // Locks the session as KDE's idle timeout does; true when asked.
+  bool Lock() const {
+    Process p(AsNobody({"/usr/bin/dbus-send", "--session", "--print-reply",
+                        "--dest=org.freedesktop.ScreenSaver", "/ScreenSaver",
+                        "org.freedesktop.ScreenSaver.Lock"}),
+              SessionEnv());
+    return p.Wait(10000) == 0;
+  }
+  std::string Stderr() const { return m_kwin->Stderr(); }
 
   // Input through KWin's fake-input interface (kwinput's arguments), sent
   // by a program KWin can tell (it runs as KWin's user); true when sent.

@@ -182,6 +182,15 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
+// How often the trace has said the user went away.
+size_t TimesAway(const std::string& trace) {
+  size_t n = 0;
+  for (size_t at = trace.find("the user is away"); at != std::string::npos;
+       at = trace.find("the user is away", at + 1))
+    ++n;
+  return n;
+}
+
 // KWin at the fractional scale 1.5: the clock drawn in the output's own
 // pixels (1200 x 900 for 800 x 600 layout units) through a viewport, as
 // sharp as at scale 1: one colour on black, no blended edges, the banner's
@@ -203,6 +212,28 @@ TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
       << shown << " " << Describe(img);
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
   EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
+// KDE's own lock (KWin 5.27's kscreenlocker): the lock coming ends the
+// saver; a saver started while the session is locked never gets the
+// keyboard, and ends at the first key typed at the lock once the user has
+// been away. (KWin shows nothing of it while locked, nor lets it be read.)
+TEST(Kwin, TheLockEndsItAndAKeyTypedAtTheLockEndsOneStartedUnderIt) {
+  Kwin kwin(800, 600, 1, true);
+  Process saver(Saver(), kwin.Env());
+  std::string shown;
+  ASSERT_TRUE(
+      WaitFor([&] { return ShowsRecentTime(shown = DecodeFace(kwin.Shot()).digits); }, 15000))
+      << shown;
+  ASSERT_TRUE(kwin.Lock());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0) << "the saver stayed over the lock";
+  Process under(Saver(), kwin.Env());
+  ASSERT_TRUE(WaitFor([&] { return TimesAway(under.Stderr()) > 0; }, 10000)) << under.Stderr();
+  ASSERT_TRUE(under.Running());
+  ASSERT_TRUE(kwin.Input({"key", std::to_string(KEY_A)}));
+  EXPECT_EQ(under.Wait(kInputEndsItMs), 0) << "the key typed at the lock did not end the saver";
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+  EXPECT_EQ(Troubles(under.Stderr()), "");
 }
 
 // Outputs that come while it runs go black, and the clock stays.
@@ -362,15 +393,6 @@ TEST(Wayland, LockScreenEndsIt) {
   ASSERT_TRUE(sway.Key());
   EXPECT_TRUE(WaitFor([&] { return !AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
       << "the key did not reach the lock";
-}
-
-// How often the trace has said the user went away.
-size_t TimesAway(const std::string& trace) {
-  size_t n = 0;
-  for (size_t at = trace.find("the user is away"); at != std::string::npos;
-       at = trace.find("the user is away", at + 1))
-    ++n;
-  return n;
 }
 
 // An idle daemon that locks too, as the README sets it up: the lock ends
