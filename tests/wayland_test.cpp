@@ -182,6 +182,47 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
+// sway 1.7 at fractional scales, which it tells surfaces only as the next
+// integer: the outputs' logical sizes say the scale, and the saver draws in
+// the output's own pixels through a viewport: one colour on black (no edges
+// the compositor blended), the banner's glyphs 8 x 13 pixels of the screen.
+struct FractionCase {
+  const char* name;
+  const char* scale;
+  int width, height;  // the mode, 800 x 600 layout units at the scale
+};
+
+class WaylandFractionTest : public ::testing::TestWithParam<FractionCase> {};
+
+TEST_P(WaylandFractionTest, DrawsInPhysicalPixelsThroughAViewport) {
+  const FractionCase& c = GetParam();
+  Sway sway(c.width, c.height);
+  ASSERT_TRUE(sway.Msg(std::string("output HEADLESS-1 scale ") + c.scale));
+  Process saver(Saver(), sway.Env());
+  Image img;
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        img = sway.Shot("HEADLESS-1");
+        shown = img.width == c.width && img.height == c.height ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(shown) && SingleColour(img).has_value();
+      },
+      15000))
+      << shown << " " << Describe(img);
+  EXPECT_EQ(BannerFaults(img, BannerFont), "");
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandFractionTest,
+                         ::testing::Values(FractionCase{"At1_25", "1.25", 1000, 750},
+                                           FractionCase{"At1_5", "1.5", 1200, 900},
+                                           FractionCase{"At1_75", "1.75", 1400, 1050}),
+                         [](const ::testing::TestParamInfo<FractionCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 // How often the trace has said the user went away.
 size_t TimesAway(const std::string& trace) {
   size_t n = 0;

@@ -267,7 +267,9 @@ void Settle() {
 
 WlGlobals& Wl() { return s.globals; }
 
-bool WlFractional() { return s.globals.viewporter && s.globals.fractionalScale; }
+bool WlFractional() {
+  return s.globals.viewporter && (s.globals.fractionalScale || s.globals.outputManager);
+}
 
 int WlOutputScale120(const WlOutput* o) {
   if (!o) return 120;

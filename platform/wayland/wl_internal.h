@@ -76,7 +76,8 @@ struct WlGlobals {
   // offered is used.
   ext_idle_notifier_v1* idleNotifier = nullptr;
   org_kde_kwin_idle* kdeIdle = nullptr;
-  // Both, or neither: fractional scales are drawn for through a viewport.
+  // Fractional scales are drawn for through a viewport, told by the
+  // compositor or, without that, read off the outputs (xdg-output).
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
   std::vector<WlOutput*> outputs;  // in the order the compositor lists them
@@ -87,11 +88,13 @@ WlGlobals& Wl();
 // The output that shows the point of screen coordinates, else the first;
 // null without outputs.
 WlOutput* WlOutputAt(int x, int y);
-// Whether the compositor tells surfaces fractional scales, which they then
-// draw in through a viewport.
+// Whether surfaces draw in fractional scales through a viewport: where the
+// compositor tells them their scale, or where the outputs' logical sizes
+// (xdg-output) beside their modes tell it.
 bool WlFractional();
 // The output's pixels a layout unit, times 120 (fractional scales' unit):
-// its own pixels where scales are fractional, else its integer scale.
+// its mode over its logical size where scales are fractional, else its
+// integer scale.
 int WlOutputScale120(const WlOutput* o);
 // Layout units in pixels at a scale (times 120).
 inline int WlToPixels(int units, int scale120) { return (units * scale120 + 60) / 120; }

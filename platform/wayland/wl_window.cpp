@@ -82,19 +82,22 @@ void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
 const wp_fractional_scale_v1_listener kFractionListener = {OnPreferredScale};
 
 // Draws in the output's own pixels, as a DPI-aware Windows program does:
-// where the compositor tells fractional scales, buffers of the surface's
-// scale shown through a viewport at its size in layout units; elsewhere
-// buffers of the output's integer scale (on a fractional one the
-// compositor scales down from the next integer).
+// where scales can be fractional, buffers of the surface's scale (as the
+// compositor tells it, else as its output's mode and logical size say)
+// shown through a viewport at its size in layout units; elsewhere buffers
+// of the output's integer scale (on a fractional one the compositor scales
+// down from the next integer).
 void FollowScale(HWND hWnd, WlWindow* win) {
   if (WlFractional()) {
     if (!win->viewport) {
       win->viewport = wp_viewporter_get_viewport(Wl().viewporter, win->surface);
-      win->fraction =
-          wp_fractional_scale_manager_v1_get_fractional_scale(Wl().fractionalScale, win->surface);
-      wp_fractional_scale_v1_add_listener(win->fraction, &kFractionListener, hWnd);
+      if (Wl().fractionalScale) {
+        win->fraction =
+            wp_fractional_scale_manager_v1_get_fractional_scale(Wl().fractionalScale, win->surface);
+        wp_fractional_scale_v1_add_listener(win->fraction, &kFractionListener, hWnd);
+      }
     }
-    // Until the compositor says, the output's own.
+    // Until the compositor says, if it does, the output's own.
     if (!win->scaleTold) win->scale120 = WlOutputScale120(win->output);
     return;
   }
