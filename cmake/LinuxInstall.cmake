@@ -17,11 +17,16 @@ install(FILES dist/vesmor.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/
 install(CODE "set(LIBEXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}\")
   configure_file(${PROJECT_SOURCE_DIR}/dist/vesmor.desktop.in ${dist}/vesmor.desktop @ONLY)")
 install(FILES ${dist}/vesmor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+# GNOME's sessions start the companion as a user service, once enabled.
+install(CODE "set(BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(${PROJECT_SOURCE_DIR}/dist/vesmor-idle.service.in ${dist}/vesmor-idle.service @ONLY)")
+install(FILES ${dist}/vesmor-idle.service DESTINATION lib/systemd/user)
 
 # Manual page and changelog compressed as Debian ships them (no name or time
 # in the gzip header, so the package is the same at every build).
 find_program(GZIP gzip REQUIRED)
-foreach(pair "vesmor.6x;vesmor.6x.gz" "changelog;changelog.Debian.gz")
+foreach(pair "vesmor.6x;vesmor.6x.gz" "vesmor-idle.1;vesmor-idle.1.gz"
+             "changelog;changelog.Debian.gz")
   list(GET pair 0 from)
   list(GET pair 1 to)
   add_custom_command(OUTPUT ${dist}/${to}
@@ -32,6 +37,7 @@ endforeach()
 add_custom_target(dist_files ALL DEPENDS ${compressed})
 file(CREATE_LINK vesmor.6x.gz ${dist}/vesmor.scr.6.gz SYMBOLIC)
 install(FILES ${dist}/vesmor.6x.gz ${dist}/vesmor.scr.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${dist}/vesmor-idle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/copyright ${dist}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vesmor)
 install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -55,8 +61,8 @@ second changes with the wall clock's.
 
 It runs under xscreensaver (as a GL hack, also in the settings program's
 preview), mate-screensaver and xsecurelock, natively on Wayland compositors
-with a layer shell (started by an idle daemon such as swayidle), and by
-hand as a full-screen saver.")
+(started by an idle daemon such as swayidle; on GNOME by its companion
+vesmor-idle, a user service), and by hand as a full-screen saver.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

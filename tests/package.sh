@@ -10,12 +10,15 @@ trap 'rm -rf "$out"' EXIT
 deb=$(ls "$out"/vesmor_*_amd64.deb)
 echo "built $(basename "$deb")"
 
-expected="./usr/bin/vesmor.scr
+expected="./usr/bin/vesmor-idle
+./usr/bin/vesmor.scr
+./usr/lib/systemd/user/vesmor-idle.service
 ./usr/libexec/xscreensaver/vesmor -> ../../bin/vesmor.scr
 ./usr/share/applications/screensavers/vesmor.desktop
 ./usr/share/doc/vesmor/changelog.Debian.gz
 ./usr/share/doc/vesmor/copyright
 ./usr/share/lintian/overrides/vesmor
+./usr/share/man/man1/vesmor-idle.1.gz
 ./usr/share/man/man6/vesmor.6x.gz
 ./usr/share/man/man6/vesmor.scr.6.gz -> vesmor.6x.gz
 ./usr/share/xscreensaver/config/vesmor.xml"
@@ -24,11 +27,11 @@ if [ "$actual" != "$expected" ]; then
   echo "the package holds:"; echo "$actual"; echo "expected:"; echo "$expected"
   exit 1
 fi
-# Owned by root, directories 755, the program 755, the rest 644.
+# Owned by root, directories 755, the programs 755, the rest 644.
 bad=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
   ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
-  ($1 ~ /^-/ && $6 ~ /bin\/vesmor.scr$/ && $1 != "-rwxr-xr-x") ||
-  ($1 ~ /^-/ && $6 !~ /bin\/vesmor.scr$/ && $1 != "-rw-r--r--")')
+  ($1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x") ||
+  ($1 ~ /^-/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--")')
 if [ -n "$bad" ]; then echo "wrong owner or permissions:"; echo "$bad"; exit 1; fi
 
 dpkg-deb -f "$deb" Depends Suggests Section
@@ -37,7 +40,11 @@ dpkg-deb -f "$deb" Depends Suggests Section
 
 # The program in the package is stripped.
 dpkg-deb -x "$deb" "$out/root"
-file "$out/root/usr/bin/vesmor.scr" | grep -q ", stripped" || { echo "not stripped"; exit 1; }
+for program in vesmor.scr vesmor-idle; do
+  file "$out/root/usr/bin/$program" | grep -q ", stripped" || { echo "$program: not stripped"; exit 1; }
+done
+# The companion's user service runs it from where it is installed.
+grep -qx "ExecStart=/usr/bin/vesmor-idle --timeout 300" "$out/root/usr/lib/systemd/user/vesmor-idle.service"
 # The saver's description is well-formed XML; its desktop entry, which
 # mate-screensaver lists, is valid (a hint that it has no main category is
 # right: it belongs in no application menu).

@@ -1,0 +1,120 @@
+// The companion that starts the saver on idle in a GNOME session: on a
+// headless mutter of the test's own, whose idle monitor it watches, with a
+// stand-in for gnome-shell's lock service (gnomelock.py) where a test
+// locks the session.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "harness.h"
+#include "mutter.h"
+
+using namespace harness;
+
+namespace {
+
+// The savers the process started, still running.
+std::vector<pid_t> SaversOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (pid_t pid : Running(SaverPath())) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The parent follows the name, which ends with the last ')'.
+    size_t end = line.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream rest(line.substr(end + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(pid);
+  }
+  return children;
+}
+
+std::vector<std::string> Companion(const std::string& timeout) {
+  return {VESMOR_IDLE, "--timeout", timeout, "--saver", SaverPath()};
+}
+
+// Keys until the saver ends, one a second (a key typed while the saver's
+// window is still coming reaches nothing): true when it ended by then.
+bool KeysEnd(const Mutter& mutter, pid_t companion) {
+  for (int i = 0; i < 5; ++i) {
+    if (!mutter.Key(KEY_A)) return false;
+    if (WaitFor([&] { return SaversOf(companion).empty(); }, 1000)) return true;
+  }
+  return false;
+}
+
+// After the idle time, the saver; a key ends it, and the next idle time
+// brings it again, not sooner.
+TEST(Companion, StartsTheSaverAfterTheIdleTimeAndAKeyEndsIt) {
+  Mutter mutter(800, 600);
+  Process companion(Companion("2"), mutter.Env());
+  ASSERT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 8000))
+      << companion.Stderr();
+  ASSERT_TRUE(KeysEnd(mutter, companion.Pid())) << "keys did not end the saver";
+  auto key = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(key + std::chrono::milliseconds(1500));
+  EXPECT_TRUE(SaversOf(companion.Pid()).empty()) << "started again before the idle time";
+  EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 6000))
+      << "not started again after the idle time";
+  EXPECT_TRUE(KeysEnd(mutter, companion.Pid()));
+  EXPECT_TRUE(companion.Running());
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+// While gnome-shell's lock is up, idle starts nothing; unlocked, the next
+// idle time does.
+TEST(Companion, StartsNothingWhileTheSessionIsLocked) {
+  Mutter mutter(800, 600);
+  Process lock({"/usr/bin/python3", VESMOR_GNOMELOCK}, mutter.Env());
+  ASSERT_TRUE(WaitFor([&] { return lock.Stderr().find("ready") != std::string::npos; }, 10000))
+      << lock.Stderr();
+  Process companion(Companion("1"), mutter.Env());
+  ASSERT_TRUE(mutter.Key(KEY_A));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_TRUE(SaversOf(companion.Pid()).empty()) << "started while locked";
+  ASSERT_TRUE(mutter.Run({"/usr/bin/dbus-send", "--session", "--print-reply",
+                          "--dest=org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                          "org.gnome.ScreenSaver.SetActive", "boolean:false"}));
+  ASSERT_TRUE(mutter.Key(KEY_A));  // unlocking is the user's doing
+  EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 6000))
+      << companion.Stderr();
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+// Command lines it cannot take end it with 2, a session bus it cannot reach
+// with 1, each with a line on stderr.
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+};
+
+class CompanionBadTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CompanionBadTest, EndsWithTheCodeAndSaysWhy) {
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
+  std::vector<std::string> argv = {VESMOR_IDLE};
+  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+  Process companion(argv, env);
+  EXPECT_EQ(companion.Wait(5000), GetParam().code);
+  EXPECT_NE(companion.Stderr().find("vesmor-idle"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompanionBadTest,
+                         ::testing::Values(BadCase{"NoTimeout", {"--timeout"}, 2},
+                                           BadCase{"ZeroTimeout", {"--timeout", "0"}, 2},
+                                           BadCase{"WordTimeout", {"--timeout", "5s"}, 2},
+                                           BadCase{"UnknownOption", {"--now"}, 2},
+                                           BadCase{"NoBus", {}, 1}),
+                         [](const ::testing::TestParamInfo<BadCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+}  // namespace
