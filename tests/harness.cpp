@@ -122,6 +122,10 @@ void XServer::Kill() {
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
+    // A killed server leaves its socket and lock file behind.
+    std::string number = m_name.substr(m_name.find(':') + 1);
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+    unlink(("/tmp/.X" + number + "-lock").c_str());
   }
   m_pid = -1;
 }

@@ -277,6 +277,31 @@ TEST(Kwin, TheLockEndsItAndAKeyTypedAtTheLockEndsOneStartedUnderIt) {
   EXPECT_EQ(Troubles(under.Stderr()), "");
 }
 
+TEST(Cage, Experiment) {
+  Sway sway(2048, 768);
+  std::vector<std::string> env = sway.Env();
+  env.insert(env.end(), {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman"});
+  Process cage(AsNobody({"/usr/bin/cage", "--", "/usr/bin/sleep", "600"}), env);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::string run;
+  for (auto& v : env) if (v.rfind("XDG_RUNTIME_DIR=", 0) == 0) run = v.substr(16);
+  system(("ls -la " + run).c_str());
+  std::vector<std::string> cenv = sway.Env();
+  for (auto& v : cenv) if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=wayland-1";
+  Process saver(Saver(), cenv);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  sway.Shot("HEADLESS-1").WritePng("/tmp/cage-sway.png");
+  Process grim1({"/usr/bin/grim", "-o", "WL-1", "/tmp/cage-wl1.png"}, cenv);
+  grim1.Wait(5000);
+  Process grim2({"/usr/bin/grim", "-o", "WL-2", "/tmp/cage-wl2.png"}, cenv);
+  grim2.Wait(5000);
+  Process grim3({"/usr/bin/grim", "/tmp/cage-all.png"}, cenv);
+  grim3.Wait(5000);
+  ASSERT_TRUE(sway.Key());
+  std::optional<int> code = saver.Wait(3000);
+  fprintf(stderr, "saver: %d\n%s\ncage: %s\n", code ? *code : 999, saver.Stderr().c_str(), cage.Stderr().c_str());
+}
+
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {
   Sway sway(800, 600);
