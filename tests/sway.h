@@ -84,6 +84,8 @@ class Sway {
                                        " pos " + std::to_string(x) + " " + std::to_string(y));
   }
   bool Key() const { return Run({"/usr/bin/wtype", "a"}); }
+  // The folder of its sockets, and of its clients' (nested compositors').
+  const std::string& RunDir() const { return m_run; }
 
   // The output as it shows now; empty when it cannot be read.
   Image Shot(const std::string& output) const { return Grim({"-o", output}); }

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cage.h"
 #include "drawwnd.h"
 #include "harness.h"
 #include "kwin.h"
@@ -277,29 +278,33 @@ TEST(Kwin, TheLockEndsItAndAKeyTypedAtTheLockEndsOneStartedUnderIt) {
   EXPECT_EQ(Troubles(under.Stderr()), "");
 }
 
-TEST(Cage, Experiment) {
+// cage, a kiosk, with two outputs: it makes every fullscreen window as
+// large as both outputs together, from the layout's corner. The clock is
+// still whole on the first output and the other output black, the kiosk's
+// program hidden on both; the pointer resting over the second output as
+// the windows come under it is no motion; a key ends it with 0.
+TEST(Cage, TwoOutputsClockWholeOnOneOtherBlack) {
   Sway sway(2048, 768);
-  std::vector<std::string> env = sway.Env();
-  env.insert(env.end(), {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman"});
-  Process cage(AsNobody({"/usr/bin/cage", "--", "/usr/bin/sleep", "600"}), env);
+  // The pointer rests over what will be cage's second output.
+  ASSERT_TRUE(sway.Msg("seat - cursor set 1300 400"));
+  Cage cage(sway, 2);
+  Process saver(Saver(), cage.Env());
+  std::string shown;
+  Image first, second;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        first = cage.Shot("0,0 1024x768");
+        second = cage.Shot("1024,0 1024x768");
+        shown = first.width == 1024 ? DecodeFace(first).digits : "";
+        return ShowsRecentTime(shown) && AllOf(second, 0x000000);
+      },
+      15000))
+      << shown << "; the first output " << Describe(first) << ", the second " << Describe(second);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::string run;
-  for (auto& v : env) if (v.rfind("XDG_RUNTIME_DIR=", 0) == 0) run = v.substr(16);
-  system(("ls -la " + run).c_str());
-  std::vector<std::string> cenv = sway.Env();
-  for (auto& v : cenv) if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=wayland-1";
-  Process saver(Saver(), cenv);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  sway.Shot("HEADLESS-1").WritePng("/tmp/cage-sway.png");
-  Process grim1({"/usr/bin/grim", "-o", "WL-1", "/tmp/cage-wl1.png"}, cenv);
-  grim1.Wait(5000);
-  Process grim2({"/usr/bin/grim", "-o", "WL-2", "/tmp/cage-wl2.png"}, cenv);
-  grim2.Wait(5000);
-  Process grim3({"/usr/bin/grim", "/tmp/cage-all.png"}, cenv);
-  grim3.Wait(5000);
+  ASSERT_TRUE(saver.Running()) << "it ended by itself";
   ASSERT_TRUE(sway.Key());
-  std::optional<int> code = saver.Wait(3000);
-  fprintf(stderr, "saver: %d\n%s\ncage: %s\n", code ? *code : 999, saver.Stderr().c_str(), cage.Stderr().c_str());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 // Outputs that come while it runs go black, and the clock stays.

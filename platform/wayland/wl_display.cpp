@@ -113,6 +113,9 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
   WlGlobals& g = s.globals;
   if (strcmp(interface, wl_compositor_interface.name) == 0) {
     g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    g.subcompositor =
+        Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
   } else if (strcmp(interface, wl_shm_interface.name) == 0) {
     g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (strcmp(interface, wl_seat_interface.name) == 0 && !g.seat) {
@@ -246,6 +249,7 @@ void Disconnect() {
   if (g.layerShell) zwlr_layer_shell_v1_destroy(g.layerShell);
   if (g.seat) WlForgetSeat();
   if (g.shm) wl_shm_destroy(g.shm);
+  if (g.subcompositor) wl_subcompositor_destroy(g.subcompositor);
   if (g.compositor) wl_compositor_destroy(g.compositor);
   if (s.registry) wl_registry_destroy(s.registry);
   wl_display_disconnect(g.display);

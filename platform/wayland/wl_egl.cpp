@@ -20,10 +20,11 @@ struct GLState {
 };
 GLState s;
 
-// The EGL surface over the window's wl_surface, made on first use.
+// The EGL surface over the wl_surface showing the window, made on first
+// use.
 bool Surface(WlWindow* win) {
   if (win->eglSurface != EGL_NO_SURFACE) return true;
-  win->eglWindow = wl_egl_window_create(win->surface, win->width, win->height);
+  win->eglWindow = wl_egl_window_create(WlShown(win), win->width, win->height);
   if (!win->eglWindow) return false;
   win->eglSurface =
       eglCreateWindowSurface(s.display, s.config, (EGLNativeWindowType)win->eglWindow, nullptr);

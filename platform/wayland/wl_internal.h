@@ -66,6 +66,7 @@ struct WlOutput {
 struct WlGlobals {
   wl_display* display = nullptr;
   wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
@@ -125,9 +126,23 @@ struct WlWindow : CoreWindow {
   int blackWidth = 0, blackHeight = 0;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
+  // Where the compositor makes a fullscreen window cover more than its
+  // output (cage spans each over the whole layout): what the window shows
+  // goes on a subsurface at its output's place, and the surface itself is
+  // clear and takes no input, so that each output shows its own window.
+  wl_surface* content = nullptr;
+  wl_subsurface* subsurface = nullptr;
+  wl_buffer* clear = nullptr;
 };
 
+// The surface that shows the window's pixels.
+inline wl_surface* WlShown(const WlWindow* win) {
+  return win->content ? win->content : win->surface;
+}
+
 WlWindow* WlFindWindow(HWND hWnd);
+// The window a surface of ours belongs to (its own, or the one showing
+// its pixels), or null.
 HWND WlFindSurface(wl_surface* surface);
 // Asks the compositor to give a toplevel shown anew the keyboard, where it
 // is to have it (askKeyboard) and the compositor lets it.

@@ -15,9 +15,9 @@ uintptr_t s_nextHandle = 0x10000;
 
 WlWindow* Find(void* data) { return WlFindWindow((HWND)data); }
 
-// A black buffer of the window's size, from zero-filled shared memory
-// (black in XRGB); null when there is no memory for it.
-wl_buffer* BlackBuffer(int width, int height) {
+// A buffer of the size from zero-filled shared memory: black in XRGB,
+// clear in ARGB; null when there is no memory for it.
+wl_buffer* ZeroBuffer(int width, int height, uint32_t format) {
   if (!Wl().shm) return nullptr;
   size_t stride = (size_t)width * 4, size = stride * (size_t)height;
   int fd = memfd_create("vesmor-black", MFD_CLOEXEC);
@@ -25,8 +25,7 @@ wl_buffer* BlackBuffer(int width, int height) {
   wl_buffer* buffer = nullptr;
   if (ftruncate(fd, (off_t)size) == 0) {
     wl_shm_pool* pool = wl_shm_create_pool(Wl().shm, fd, (int32_t)size);
-    buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, WL_SHM_FORMAT_XRGB8888);
+    buffer = wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, format);
     wl_shm_pool_destroy(pool);
   }
   close(fd);
@@ -57,13 +56,13 @@ void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height) {
   // One buffer a size: the compositor reads each new one whole.
   if (!win->black || win->blackWidth != width || win->blackHeight != height) {
     if (win->black) wl_buffer_destroy(win->black);
-    win->black = BlackBuffer(width, height);
+    win->black = ZeroBuffer(width, height, WL_SHM_FORMAT_XRGB8888);
     win->blackWidth = width;
     win->blackHeight = height;
-    wl_surface_attach(win->surface, win->black, 0, 0);
-    wl_surface_damage_buffer(win->surface, 0, 0, width, height);
+    wl_surface_attach(WlShown(win), win->black, 0, 0);
+    wl_surface_damage_buffer(WlShown(win), 0, 0, width, height);
   }
-  wl_surface_commit(win->surface);
+  wl_surface_commit(WlShown(win));
   WlAskKeyboard(hWnd, win);
 }
 
@@ -105,6 +104,67 @@ void FollowScale(HWND hWnd, WlWindow* win) {
   if (scale * 120 == win->scale120) return;
   win->scale120 = scale * 120;
   wl_surface_set_buffer_scale(win->surface, scale);
+  if (win->content) wl_surface_set_buffer_scale(win->content, scale);
+}
+
+// The output's place and size in the layout, and the box around every
+// output's: false where xdg-output has not said them.
+bool LayoutOf(const WlOutput* own, RECT* ownRect, RECT* all) {
+  if (!own || !own->logical) return false;
+  *ownRect = RECT{own->x, own->y, own->x + own->width, own->y + own->height};
+  *all = *ownRect;
+  for (const WlOutput* o : Wl().outputs) {
+    if (!o->logical) return false;
+    all->left = std::min(all->left, (LONG)o->x);
+    all->top = std::min(all->top, (LONG)o->y);
+    all->right = std::max(all->right, (LONG)(o->x + o->width));
+    all->bottom = std::max(all->bottom, (LONG)(o->y + o->height));
+  }
+  return true;
+}
+
+// A fullscreen toplevel the compositor sized to the whole layout rather
+// than to its output lies over every output from the layout's corner: the
+// window keeps its output's size, and shows on a subsurface at its
+// output's place; the toplevel shows nothing. Changes the size to the one
+// the window shows at.
+void CoverOwnOutput(HWND hWnd, WlWindow* win, int* width, int* height) {
+  RECT own, all;
+  bool spanned = Wl().subcompositor && !win->viewport && Wl().outputs.size() > 1 &&
+                 LayoutOf(win->output, &own, &all) && *width == all.right - all.left &&
+                 *height == all.bottom - all.top &&
+                 (*width != own.right - own.left || *height != own.bottom - own.top);
+  if (!spanned && !win->content) return;
+  int scale = win->scale120 / 120;
+  if (!win->content) {
+    // What was drawn on the surface itself goes to the new one.
+    WlDropGL(win);
+    win->content = wl_compositor_create_surface(Wl().compositor);
+    wl_surface_set_buffer_scale(win->content, scale);
+    win->subsurface =
+        wl_subcompositor_get_subsurface(Wl().subcompositor, win->content, win->surface);
+    wl_subsurface_set_desync(win->subsurface);
+    wl_region* none = wl_compositor_create_region(Wl().compositor);
+    wl_surface_set_input_region(win->surface, none);
+    wl_region_destroy(none);
+    if (win->black) {  // was on the surface itself: shown anew on the content
+      wl_buffer_destroy(win->black);
+      win->black = nullptr;
+    }
+    WlRebindGL(hWnd);
+  }
+  // Once spanned and then not, the content covers the surface as it is.
+  wl_subsurface_set_position(win->subsurface, spanned ? own.left - all.left : 0,
+                             spanned ? own.top - all.top : 0);
+  if (win->clear) wl_buffer_destroy(win->clear);
+  win->clear = ZeroBuffer(*width * scale, *height * scale, WL_SHM_FORMAT_ARGB8888);
+  wl_surface_attach(win->surface, win->clear, 0, 0);
+  wl_surface_damage_buffer(win->surface, 0, 0, *width * scale, *height * scale);
+  wl_surface_commit(win->surface);
+  if (spanned) {
+    *width = own.right - own.left;
+    *height = own.bottom - own.top;
+  }
 }
 
 // Tells the window what the compositor made of it (its size in the
@@ -165,9 +225,10 @@ void OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   WlWindow* win = Find(data);
   if (!win) return;
   // A size of 0 leaves it to the window.
-  Configured((HWND)data, win,
-             win->offeredWidth > 0 ? win->offeredWidth : win->width * 120 / win->scale120,
-             win->offeredHeight > 0 ? win->offeredHeight : win->height * 120 / win->scale120);
+  int width = win->offeredWidth > 0 ? win->offeredWidth : win->width * 120 / win->scale120;
+  int height = win->offeredHeight > 0 ? win->offeredHeight : win->height * 120 / win->scale120;
+  CoverOwnOutput((HWND)data, win, &width, &height);
+  Configured((HWND)data, win, width, height);
 }
 const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
@@ -219,7 +280,13 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   if (win->black) wl_buffer_destroy(win->black);
   if (win->viewport) wp_viewport_destroy(win->viewport);
   if (win->fraction) wp_fractional_scale_v1_destroy(win->fraction);
+  if (win->subsurface) wl_subsurface_destroy(win->subsurface);
+  if (win->content) wl_surface_destroy(win->content);
+  if (win->clear) wl_buffer_destroy(win->clear);
   wl_surface_destroy(win->surface);
+  win->subsurface = nullptr;
+  win->content = nullptr;
+  win->clear = nullptr;
   win->layer = nullptr;
   win->toplevel = nullptr;
   win->xdgSurface = nullptr;
@@ -243,7 +310,8 @@ WlWindow* WlFindWindow(HWND hWnd) {
 HWND WlFindSurface(wl_surface* surface) {
   if (!surface) return nullptr;
   for (HWND hWnd : CoreWindows())
-    if (WlFindWindow(hWnd)->surface == surface) return hWnd;
+    if (WlFindWindow(hWnd)->surface == surface || WlFindWindow(hWnd)->content == surface)
+      return hWnd;
   return nullptr;
 }
 
