@@ -1,21 +1,30 @@
 // vesmor-idle: starts the saver once the user has been idle for the time
 // given, where no idle daemon can (GNOME, whose compositor tells idle time
 // only through org.gnome.Mutter.IdleMonitor on the session bus), and never
-// while the session is locked. The saver ends itself at the user's return.
+// while the session is locked. Elsewhere it asks the Wayland compositor
+// (ext_idle_notifier_v1, or KDE's org_kde_kwin_idle) as an idle daemon
+// would, so that no second daemon is needed. The saver ends itself at the
+// user's return.
 //   vesmor-idle [--timeout SECONDS] [--saver PROGRAM]
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "ext-idle-notify-v1.h"
+#include "idle.h"
 
 extern char** environ;
 
@@ -33,6 +42,11 @@ struct Companion {
   pid_t running = 0;                    // the saver started last, while it runs
   sd_event_source* saverEnd = nullptr;  // watches for its end, and reaps it
   sigset_t blocked{};                   // SIGCHLD, for the event loop; not for the saver
+  // Without GNOME's idle monitor: the compositor's idle protocol.
+  wl_display* display = nullptr;
+  wl_seat* seat = nullptr;
+  ext_idle_notifier_v1* notifier = nullptr;
+  org_kde_kwin_idle* kdeIdle = nullptr;
 };
 
 // Whether the session is locked: gnome-shell's lock says so, else logind's
@@ -42,8 +56,9 @@ bool Locked(Companion& c) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int active = 0;
-  int r = sd_bus_call_method(c.bus, "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
-                             "org.gnome.ScreenSaver", "GetActive", &error, &reply, "");
+  int r = !c.bus ? -ENOTCONN
+                 : sd_bus_call_method(c.bus, "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                                      "org.gnome.ScreenSaver", "GetActive", &error, &reply, "");
   if (r >= 0) r = sd_bus_message_read(reply, "b", &active);
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
@@ -100,6 +115,77 @@ int OnWatchFired(sd_bus_message* message, void* data, sd_bus_error*) {
   return 0;
 }
 
+// GNOME's idle monitor, on the session bus: true when watched.
+bool WatchMutter(Companion& c) {
+  if (sd_bus_open_user(&c.bus) < 0) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  bool watched = sd_bus_attach_event(c.bus, c.event, SD_EVENT_PRIORITY_NORMAL) >= 0 &&
+                 sd_bus_match_signal(c.bus, nullptr, kMonitor, kMonitorPath, kMonitor, "WatchFired",
+                                     OnWatchFired, &c) >= 0 &&
+                 sd_bus_call_method(c.bus, kMonitor, kMonitorPath, kMonitor, "AddIdleWatch", &error,
+                                    &reply, "t", c.timeoutMs) >= 0 &&
+                 sd_bus_message_read(reply, "u", &c.watch) >= 0;
+  sd_bus_message_unref(reply);
+  sd_bus_error_free(&error);
+  // The bus going (the session ends) ends the loop.
+  if (watched) sd_bus_set_exit_on_disconnect(c.bus, 1);
+  return watched;
+}
+
+// ---- the Wayland compositor's idle protocol
+
+void OnIdled(void* data) { StartSaver(*static_cast<Companion*>(data)); }
+void OnExtIdled(void* data, ext_idle_notification_v1*) { OnIdled(data); }
+void OnExtResumed(void*, ext_idle_notification_v1*) {}
+const ext_idle_notification_v1_listener kExtListener = {OnExtIdled, OnExtResumed};
+void OnKdeIdle(void* data, org_kde_kwin_idle_timeout*) { OnIdled(data); }
+void OnKdeResumed(void*, org_kde_kwin_idle_timeout*) {}
+const org_kde_kwin_idle_timeout_listener kKdeListener = {OnKdeIdle, OnKdeResumed};
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  auto* c = static_cast<Companion*>(data);
+  if (strcmp(interface, wl_seat_interface.name) == 0 && !c->seat)
+    c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  else if (strcmp(interface, ext_idle_notifier_v1_interface.name) == 0)
+    c->notifier = static_cast<ext_idle_notifier_v1*>(
+        wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+  else if (strcmp(interface, org_kde_kwin_idle_interface.name) == 0)
+    c->kdeIdle = static_cast<org_kde_kwin_idle*>(
+        wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+}
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+int OnWayland(sd_event_source*, int, uint32_t, void* data) {
+  auto* c = static_cast<Companion*>(data);
+  // The compositor gone (the session ends) ends the loop.
+  if (wl_display_dispatch(c->display) < 0 || wl_display_flush(c->display) < 0)
+    sd_event_exit(c->event, 0);
+  return 0;
+}
+
+// The compositor's idle protocol: true when watched.
+bool WatchWayland(Companion& c) {
+  c.display = wl_display_connect(nullptr);
+  if (!c.display) return false;
+  wl_registry* registry = wl_display_get_registry(c.display);
+  wl_registry_add_listener(registry, &kRegistryListener, &c);
+  if (wl_display_roundtrip(c.display) < 0 || !c.seat || (!c.notifier && !c.kdeIdle)) return false;
+  if (c.notifier) {
+    ext_idle_notification_v1* n =
+        ext_idle_notifier_v1_get_idle_notification(c.notifier, (uint32_t)c.timeoutMs, c.seat);
+    ext_idle_notification_v1_add_listener(n, &kExtListener, &c);
+  } else {
+    org_kde_kwin_idle_timeout* t =
+        org_kde_kwin_idle_get_idle_timeout(c.kdeIdle, c.seat, (uint32_t)c.timeoutMs);
+    org_kde_kwin_idle_timeout_add_listener(t, &kKdeListener, &c);
+  }
+  return wl_display_flush(c.display) >= 0 &&
+         sd_event_add_io(c.event, nullptr, wl_display_get_fd(c.display), EPOLLIN, OnWayland, &c) >=
+             0;
+}
+
 bool ParseArgs(int argc, char** argv, Companion& c) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -141,24 +227,16 @@ int main(int argc, char** argv) {
   sigemptyset(&c.blocked);
   sigaddset(&c.blocked, SIGCHLD);
   sigprocmask(SIG_BLOCK, &c.blocked, nullptr);
-  if (sd_event_default(&c.event) < 0 || sd_bus_open_user(&c.bus) < 0 ||
-      sd_bus_attach_event(c.bus, c.event, SD_EVENT_PRIORITY_NORMAL) < 0) {
-    fprintf(stderr, "vesmor-idle: no session bus\n");
-    return 1;
+  if (sd_event_default(&c.event) < 0) return 1;
+  if (!WatchMutter(c)) {
+    c.bus = sd_bus_flush_close_unref(c.bus);
+    if (!WatchWayland(c)) {
+      fprintf(stderr,
+              "vesmor-idle: no idle time to watch: neither GNOME's idle monitor on the session "
+              "bus nor an idle protocol on the Wayland display\n");
+      return 1;
+    }
   }
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  if (sd_bus_match_signal(c.bus, nullptr, kMonitor, kMonitorPath, kMonitor, "WatchFired",
-                          OnWatchFired, &c) < 0 ||
-      sd_bus_call_method(c.bus, kMonitor, kMonitorPath, kMonitor, "AddIdleWatch", &error, &reply,
-                         "t", c.timeoutMs) < 0 ||
-      sd_bus_message_read(reply, "u", &c.watch) < 0) {
-    fprintf(stderr,
-            "vesmor-idle: no idle monitor on the session bus (%s): GNOME's tells idle time\n",
-            error.message ? error.message : "no answer");
-    return 1;
-  }
-  sd_bus_message_unref(reply);
   // SIGTERM and SIGINT end the loop, and with it the program; a saver it
   // started goes on to its own end.
   sigaddset(&c.blocked, SIGTERM);
@@ -166,11 +244,10 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &c.blocked, nullptr);
   sd_event_add_signal(c.event, nullptr, SIGTERM, nullptr, nullptr);
   sd_event_add_signal(c.event, nullptr, SIGINT, nullptr, nullptr);
-  // The bus going (the session ends) ends the loop too.
-  sd_bus_set_exit_on_disconnect(c.bus, 1);
   int r = sd_event_loop(c.event);
   sd_event_source_unref(c.saverEnd);
   sd_bus_flush_close_unref(c.bus);
+  if (c.display) wl_display_disconnect(c.display);
   sd_event_unref(c.event);
   return r < 0 ? 1 : 0;
 }

@@ -1,9 +1,11 @@
-// The companion that starts the saver on idle in a GNOME session: on a
+// The companion that starts the saver on idle: in a GNOME session, on a
 // headless mutter of the test's own, whose idle monitor it watches, with a
 // stand-in for gnome-shell's lock service (gnomelock.py) where a test
-// locks the session.
+// locks the session; elsewhere on a headless sway, whose idle protocol it
+// uses.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "harness.h"
 #include "mutter.h"
+#include "sway.h"
 
 using namespace harness;
 
@@ -87,8 +90,30 @@ TEST(Companion, StartsNothingWhileTheSessionIsLocked) {
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }
 
-// Command lines it cannot take end it with 2, a session bus it cannot reach
-// with 1, each with a line on stderr.
+// Where the compositor offers an idle protocol (sway 1.7: KDE's) and there
+// is no GNOME, the companion is the idle daemon: the clock after the idle
+// time, a key ends it, and it comes again.
+TEST(Companion, ElsewhereTheCompositorsIdleProtocolServes) {
+  Sway sway(800, 600);
+  Process companion(Companion("1"), sway.Env());  // no session bus there
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = DecodeFace(sway.Shot("HEADLESS-1")).digits;
+        return !SaversOf(companion.Pid()).empty() && ShowsRecentTime(shown);
+      },
+      15000))
+      << shown << companion.Stderr();
+  ASSERT_TRUE(sway.Key());
+  EXPECT_TRUE(WaitFor([&] { return SaversOf(companion.Pid()).empty(); }, kInputEndsItMs));
+  EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 6000))
+      << "not started again after the idle time";
+  for (pid_t pid : SaversOf(companion.Pid())) kill(pid, SIGTERM);
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+// Command lines it cannot take end it with 2, a session with neither a bus
+// nor a compositor to watch with 1, each with a line on stderr.
 struct BadCase {
   const char* name;
   std::vector<std::string> args;
@@ -112,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompanionBadTest,
                                            BadCase{"ZeroTimeout", {"--timeout", "0"}, 2},
                                            BadCase{"WordTimeout", {"--timeout", "5s"}, 2},
                                            BadCase{"UnknownOption", {"--now"}, 2},
-                                           BadCase{"NoBus", {}, 1}),
+                                           BadCase{"NothingToWatch", {}, 1}),
                          [](const ::testing::TestParamInfo<BadCase>& p) {
                            return std::string(p.param.name);
                          });
