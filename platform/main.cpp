@@ -18,8 +18,11 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> given(argv, argv + argc);
   const char* saverWindow = getenv("XSCREENSAVER_WINDOW");
-  InstallBackend(
-      WindowSystemsToTry(given, saverWindow, getenv("WAYLAND_DISPLAY"), getenv("DISPLAY")));
+  std::string why;
+  std::vector<const WindowSystem*> systems = WindowSystemsToTry(
+      given, [](const char* name) { return getenv(name); }, &why);
+  if (!why.empty()) CoreTrace("%s: trying the window systems in their order", why.c_str());
+  InstallBackend(systems);
   static std::vector<std::string> args = X11HostArguments(given, saverWindow);
   static std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(&arg[0]);

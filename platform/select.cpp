@@ -1,29 +1,75 @@
-// The choice of window system, made once when the program starts.
+// The window systems, and the choice between them, made once when the
+// program starts. A new window system is a folder beside x11/ and wayland/
+// and a row here.
 #include <strings.h>
+
+#include <algorithm>
 
 #include "backends.h"
 #include "hosts.h"
 
-std::vector<WindowSystem> WindowSystemsToTry(const std::vector<std::string>& args,
-                                             const char* saverWindow, const char* waylandDisplay,
-                                             const char* display) {
-  bool x11 = saverWindow != nullptr;
+const std::vector<WindowSystem>& WindowSystems() {
+  static const std::vector<WindowSystem> table = {
+      {"wayland", "WAYLAND_DISPLAY", false, TheWaylandBackend},
+      {"x11", "DISPLAY", true, TheX11Backend},
+  };
+  return table;
+}
+
+namespace {
+
+bool Set(const char* value) { return value && *value; }
+
+// Whether an X11 saver host's convention asks for a window system that
+// lends windows.
+bool HostsWindow(const std::vector<std::string>& args, const char* saverWindow) {
+  if (saverWindow) return true;
   for (size_t i = 1; i < args.size(); ++i)
-    if (IsHostOption(args[i], "root") || IsHostOption(args[i], "window-id")) x11 = true;
-  // A preview goes into a host's window, which only X11 lends.
+    if (IsHostOption(args[i], "root") || IsHostOption(args[i], "window-id")) return true;
+  // A preview goes into a host's window.
   if (args.size() > 1) {
     const char* first = args[1].c_str();
     if (*first == '/' || *first == '-') ++first;
-    if (strcasecmp(first, "p") == 0) x11 = true;
+    if (strcasecmp(first, "p") == 0) return true;
   }
-  if (x11 || !waylandDisplay || !*waylandDisplay) return {WindowSystem::X11};
-  if (display && *display) return {WindowSystem::Wayland, WindowSystem::X11};
-  return {WindowSystem::Wayland};
+  return false;
 }
 
-void InstallBackend(const std::vector<WindowSystem>& systems) {
+}  // namespace
+
+std::vector<const WindowSystem*> WindowSystemsToTry(
+    const std::vector<std::string>& args, const std::function<const char*(const char*)>& env,
+    std::string* why) {
+  bool lender = HostsWindow(args, env("XSCREENSAVER_WINDOW"));
+  std::vector<const WindowSystem*> rows, systems;
+  for (const WindowSystem& row : WindowSystems())
+    if (!lender || row.lendsWindows) rows.push_back(&row);
+  for (const WindowSystem* row : rows)
+    if (Set(env(row->display))) systems.push_back(row);
+  const char* chosen = env("VESMOR_BACKEND");
+  if (Set(chosen)) {
+    auto known =
+        std::find_if(WindowSystems().begin(), WindowSystems().end(),
+                     [&](const WindowSystem& row) { return !strcasecmp(row.name, chosen); });
+    auto usable = std::find_if(systems.begin(), systems.end(), [&](const WindowSystem* row) {
+      return !strcasecmp(row->name, chosen);
+    });
+    if (usable != systems.end())
+      std::rotate(systems.begin(), usable, usable + 1);
+    else if (known == WindowSystems().end())
+      *why = std::string("VESMOR_BACKEND=") + chosen + " names no window system";
+    else if (lender && !known->lendsWindows)
+      *why = std::string("VESMOR_BACKEND=") + chosen + ": a host's window needs another";
+    else
+      *why = std::string("VESMOR_BACKEND=") + chosen + ": $" + known->display + " is not set";
+  }
+  if (systems.empty()) systems.push_back(rows.back());
+  return systems;
+}
+
+void InstallBackend(const std::vector<const WindowSystem*>& systems) {
   for (size_t i = 0; i < systems.size(); ++i) {
-    Backend* backend = systems[i] == WindowSystem::Wayland ? TheWaylandBackend() : TheX11Backend();
+    Backend* backend = systems[i]->backend();
     // The last one connects on first use, and fails there as it would alone.
     bool last = i + 1 == systems.size();
     if (last || backend->Connect()) {

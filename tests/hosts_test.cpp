@@ -2,6 +2,8 @@
 // the choice of window system they and the environment make.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "backends.h"
 #include "hosts.h"
 
@@ -76,7 +78,9 @@ struct SystemCase {
   const char* saverWindow;        // $XSCREENSAVER_WINDOW, null when unset
   const char* waylandDisplay;     // $WAYLAND_DISPLAY, null when unset
   const char* display;            // $DISPLAY, null when unset
-  std::vector<WindowSystem> expected;
+  std::vector<std::string> expected;
+  const char* chosen = nullptr;  // $VESMOR_BACKEND, null when unset
+  bool said = false;             // the choice could not be followed, and why is said
 };
 
 std::ostream& operator<<(std::ostream& os, const SystemCase& c) { return os << c.name; }
@@ -87,11 +91,22 @@ TEST_P(WindowSystemTest, AreTriedInTheOrderTheHostAndTheEnvironmentSay) {
   const SystemCase& c = GetParam();
   std::vector<std::string> args = {"vesmor"};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  EXPECT_EQ(WindowSystemsToTry(args, c.saverWindow, c.waylandDisplay, c.display), c.expected);
+  std::map<std::string, const char*> env = {{"XSCREENSAVER_WINDOW", c.saverWindow},
+                                            {"WAYLAND_DISPLAY", c.waylandDisplay},
+                                            {"DISPLAY", c.display},
+                                            {"VESMOR_BACKEND", c.chosen}};
+  std::string why;
+  std::vector<std::string> names;
+  for (const WindowSystem* system : WindowSystemsToTry(
+           args, [&](const char* name) { return env.count(name) ? env[name] : nullptr; }, &why))
+    names.push_back(system->name);
+  EXPECT_EQ(names, c.expected);
+  EXPECT_EQ(!why.empty(), c.said) << why;
 }
 
-const std::vector<WindowSystem> kX11 = {WindowSystem::X11}, kWayland = {WindowSystem::Wayland},
-                                kWaylandThenX11 = {WindowSystem::Wayland, WindowSystem::X11};
+const std::vector<std::string> kX11 = {"x11"}, kWayland = {"wayland"},
+                               kWaylandThenX11 = {"wayland", "x11"},
+                               kX11ThenWayland = {"x11", "wayland"};
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, WindowSystemTest,
@@ -122,7 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
         SystemCase{"NoDisplayAtAll", {}, nullptr, nullptr, nullptr, kX11},
         SystemCase{"EmptyWaylandDisplay", {"/s"}, nullptr, "", ":0", kX11},
         // "p" only counts as the mode, first.
-        SystemCase{"PNotFirst", {"/s", "p"}, nullptr, "wayland-1", ":0", kWaylandThenX11}),
+        SystemCase{"PNotFirst", {"/s", "p"}, nullptr, "wayland-1", ":0", kWaylandThenX11},
+        // VESMOR_BACKEND puts the one it names first, the others after it;
+        // one that cannot be followed is said, and the order is the table's.
+        SystemCase{"ChosenX11", {}, nullptr, "wayland-1", ":0", kX11ThenWayland, "x11"},
+        SystemCase{"ChosenX11AnyCase", {}, nullptr, "wayland-1", ":0", kX11ThenWayland, "X11"},
+        SystemCase{"ChosenWayland", {}, nullptr, "wayland-1", ":0", kWaylandThenX11, "wayland"},
+        SystemCase{
+            "ChosenWaylandWithoutACompositor", {}, nullptr, nullptr, ":0", kX11, "wayland", true},
+        SystemCase{
+            "ChosenX11WithoutAServer", {}, nullptr, "wayland-1", nullptr, kWayland, "x11", true},
+        SystemCase{"ChosenUnknown", {}, nullptr, "wayland-1", ":0", kWaylandThenX11, "mir", true},
+        SystemCase{"ChosenEmpty", {}, nullptr, "wayland-1", ":0", kWaylandThenX11, ""},
+        SystemCase{"ChosenWaylandForAHostsWindow",
+                   {"--root"},
+                   nullptr,
+                   "wayland-1",
+                   ":0",
+                   kX11,
+                   "wayland",
+                   true}),
     [](const ::testing::TestParamInfo<SystemCase>& p) { return p.param.name; });
 
 }  // namespace

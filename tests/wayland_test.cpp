@@ -715,6 +715,23 @@ TEST_P(WaylandFakeCompositorFallbackTest, TheClockRunsOnX11) {
       << "SIGUSR1 was not caught yet when the program connected";
 }
 
+// VESMOR_BACKEND=x11 in a sway session (no Xwayland) with $DISPLAY naming
+// an X server: the clock runs there, sway shows nothing of it.
+TEST(WindowSystemChosen, X11InAWaylandSession) {
+  Sway sway(800, 600);
+  Xvfb x(640, 480);
+  std::vector<std::string> env = sway.Env();
+  env.insert(env.end(), {"DISPLAY=" + x.Name(), "VESMOR_BACKEND=x11"});
+  Process saver(Saver(), env);
+  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 10000);
+  ASSERT_NE(w, 0u) << "no clock on the X server; " << saver.Stderr();
+  EXPECT_TRUE(ShowsRecentTime(DecodeFace(Capture(x.Dpy(), w)).digits));
+  EXPECT_TRUE(ShowsTheDesktop(sway.Shot("HEADLESS-1"))) << Describe(sway.Shot("HEADLESS-1"));
+  PressKey(x.Dpy(), "a");
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
 const char* Name(Fake how) {
   static const char* const kNames[] = {"Silent", "HalfHeader", "ProtocolError", "Garbage",
                                        "Closes"};
