@@ -120,6 +120,8 @@ struct BadCase {
   int code;
 };
 
+std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.name; }
+
 class CompanionBadTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CompanionBadTest, EndsWithTheCodeAndSaysWhy) {

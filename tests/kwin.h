@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "sessionbus.h"
 
 namespace harness {
 
@@ -30,40 +31,31 @@ class Kwin {
  public:
   // A virtual output of the size in layout units, at the scale; with KDE's
   // own lock screen (kscreenlocker, which Lock starts) or without.
-  Kwin(int width, int height, double scale, bool lockScreen = false) {
+  Kwin(int width, int height, double scale, bool lockScreen = false) : m_session(true) {
     for (const auto& [program, package] : {std::pair{"/usr/bin/kwin_wayland", "kwin-wayland"},
-                                           std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"},
                                            std::pair{"/usr/bin/python3", "python3"}})
       if (std::string missing = Missing(program, package); !missing.empty())
         throw std::runtime_error(missing);
     if (system("/usr/bin/python3 -c 'import dbus' 2>/dev/null") != 0)
       throw std::runtime_error("python3-dbus is not installed (scripts/setup test installs it)");
     namespace fs = std::filesystem;
-    m_run = m_dir.Path() + "/run";
-    mkdir(m_run.c_str(), 0700);
-    fs::copy_file("/usr/bin/kwin_wayland", m_dir.Path() + "/kwin_wayland");
-    fs::copy_file(VESMOR_KWINSHOT, m_dir.Path() + "/kwinshot.py");
-    fs::copy_file(VESMOR_KWINPUT, m_dir.Path() + "/kwinput");
-    std::string applications = m_dir.Path() + "/.local/share/applications";
+    const std::string& home = m_session.Home();
+    fs::copy_file("/usr/bin/kwin_wayland", home + "/kwin_wayland");
+    fs::copy_file(VESMOR_KWINSHOT, home + "/kwinshot.py");
+    fs::copy_file(VESMOR_KWINPUT, home + "/kwinput");
+    std::string applications = home + "/.local/share/applications";
     fs::create_directories(applications);
     std::ofstream(applications + "/kwinput.desktop")
         << "[Desktop Entry]\nType=Application\nName=kwinput\nNoDisplay=true\n"
-        << "Exec=" << m_dir.Path() << "/kwinput\n"
+        << "Exec=" << home << "/kwinput\n"
         << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
-    fs::permissions(m_dir.Path(), fs::perms::owner_all);
-    GiveToNobody(m_dir.Path());
-    m_bus = std::make_unique<Process>(
-        AsNobody({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                  "--address=unix:path=" + m_run + "/bus"}),
-        SessionEnv());
-    if (!WaitFor([&] { return fs::exists(m_run + "/bus"); }, 10000))
-      throw std::runtime_error("dbus-daemon did not start: " + m_bus->Stderr());
+    GiveToNobody(home);
     std::ostringstream scaleText;
     scaleText << scale;
-    std::vector<std::string> env = SessionEnv();
+    std::vector<std::string> env = m_session.Env();
     // Screenshots for any caller; Qt without a display of its own.
     env.insert(env.end(), {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=offscreen"});
-    std::vector<std::string> argv = {m_dir.Path() + "/kwin_wayland",
+    std::vector<std::string> argv = {home + "/kwin_wayland",
                                      "--virtual",
                                      "--width",
                                      std::to_string(width),
@@ -76,16 +68,19 @@ class Kwin {
     if (!lockScreen) argv.push_back("--no-lockscreen");
     m_kwin = std::make_unique<Process>(AsNobody(argv), env);
     // Up once its screenshot interface answers.
-    if (!WaitFor([&] { return fs::exists(m_run + "/wayland-vesmor") && !Shot().pixels.empty(); },
-                 20000))
+    if (!WaitFor(
+            [&] {
+              return fs::exists(m_session.Run() + "/wayland-vesmor") && !Shot().pixels.empty();
+            },
+            20000))
       throw std::runtime_error("kwin did not start: " + m_kwin->Stderr());
   }
 
   // A client's environment: the compositor, and nothing of X11.
   std::vector<std::string> Env() const {
     std::vector<std::string> env = BaseEnv();
-    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + m_run, "WAYLAND_DISPLAY=wayland-vesmor", "TZ=UTC",
-                           "VESMOR_TRACE=1"});
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + m_session.Run(), "WAYLAND_DISPLAY=wayland-vesmor",
+                           "TZ=UTC", "VESMOR_TRACE=1"});
     return env;
   }
 
@@ -96,7 +91,7 @@ class Kwin {
     Process p(AsNobody({"/usr/bin/dbus-send", "--session", "--print-reply",
                         "--dest=org.freedesktop.ScreenSaver", "/ScreenSaver",
                         "org.freedesktop.ScreenSaver.Lock"}),
-              SessionEnv());
+              m_session.Env());
     return p.Wait(10000) == 0;
   }
   std::string Stderr() const { return m_kwin->Stderr(); }
@@ -104,7 +99,7 @@ class Kwin {
   // Input through KWin's fake-input interface (kwinput's arguments), sent
   // by a program KWin can tell (it runs as KWin's user); true when sent.
   bool Input(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {m_dir.Path() + "/kwinput"};
+    std::vector<std::string> argv = {m_session.Home() + "/kwinput"};
     argv.insert(argv.end(), args.begin(), args.end());
     Process p(AsNobody(argv), Env());
     return p.Wait(10000) == 0;
@@ -113,24 +108,17 @@ class Kwin {
   // The output in its own pixels, without the cursor; empty when it cannot
   // be read.
   Image Shot() const {
-    std::string path = m_dir.Path() + "/shot.ppm";
+    std::string path = m_session.Home() + "/shot.ppm";
     std::filesystem::remove(path);
-    Process p(AsNobody({"/usr/bin/python3", m_dir.Path() + "/kwinshot.py", path}), SessionEnv());
+    Process p(AsNobody({"/usr/bin/python3", m_session.Home() + "/kwinshot.py", path}),
+              m_session.Env());
     if (p.Wait(10000) != 0) return Image{};
     return Image::ReadPpm(path);
   }
 
  private:
-  std::vector<std::string> SessionEnv() const {
-    std::vector<std::string> env = BaseEnv();
-    env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run,
-                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_run + "/bus"});
-    return env;
-  }
-
-  TempDir m_dir;
-  std::string m_run;
-  std::unique_ptr<Process> m_bus, m_kwin;
+  SessionBus m_session;
+  std::unique_ptr<Process> m_kwin;
 };
 
 }  // namespace harness

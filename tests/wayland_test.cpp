@@ -193,6 +193,8 @@ struct FractionCase {
   int width, height;  // the mode, 800 x 600 layout units at the scale
 };
 
+std::ostream& operator<<(std::ostream& os, const FractionCase& c) { return os << c.name; }
+
 class WaylandFractionTest : public ::testing::TestWithParam<FractionCase> {};
 
 TEST_P(WaylandFractionTest, DrawsInPhysicalPixelsThroughAViewport) {
