@@ -39,6 +39,7 @@ struct Companion {
   sd_bus* bus = nullptr;
   sd_event* event = nullptr;
   uint32_t watch = 0;                   // mutter's id of our idle watch
+  uint32_t activeWatch = 0;             // of the user's return, while a saver runs
   pid_t running = 0;                    // the saver started last, while it runs
   sd_event_source* saverEnd = nullptr;  // watches for its end, and reaps it
   sigset_t blocked{};                   // SIGCHLD, for the event loop; not for the saver
@@ -83,6 +84,13 @@ int OnSaverEnded(sd_event_source*, const siginfo_t*, void* data) {
   return 0;
 }
 
+int OnActiveWatchAdded(sd_bus_message* reply, void* data, sd_bus_error*) {
+  auto* c = static_cast<Companion*>(data);
+  if (!sd_bus_message_is_method_error(reply, nullptr))
+    sd_bus_message_read(reply, "u", &c->activeWatch);
+  return 0;
+}
+
 void StartSaver(Companion& c) {
   if (c.running || Locked(c)) return;
   posix_spawnattr_t attr;
@@ -108,10 +116,28 @@ void StartSaver(Companion& c) {
   }
 }
 
+// The user is back: the saver ends, wherever the input went (a window that
+// kept the keyboard from it, a lock), so that no clock waits for a key of
+// its own.
+void EndSaver(Companion& c) {
+  if (c.running) kill(c.running, SIGTERM);
+}
+
 int OnWatchFired(sd_bus_message* message, void* data, sd_bus_error*) {
   auto* c = static_cast<Companion*>(data);
   uint32_t id = 0;
-  if (sd_bus_message_read(message, "u", &id) >= 0 && id == c->watch) StartSaver(*c);
+  if (sd_bus_message_read(message, "u", &id) < 0) return 0;
+  if (id == c->activeWatch) {
+    c->activeWatch = 0;  // a user-active watch fires once
+    EndSaver(*c);
+  } else if (id == c->watch) {
+    StartSaver(*c);
+    // mutter tells the next activity once asked; the answer comes to the
+    // loop.
+    if (c->running && !c->activeWatch)
+      sd_bus_call_method_async(c->bus, nullptr, kMonitor, kMonitorPath, kMonitor,
+                               "AddUserActiveWatch", OnActiveWatchAdded, c, "");
+  }
   return 0;
 }
 
@@ -137,10 +163,14 @@ bool WatchMutter(Companion& c) {
 
 void OnIdled(void* data) { StartSaver(*static_cast<Companion*>(data)); }
 void OnExtIdled(void* data, ext_idle_notification_v1*) { OnIdled(data); }
-void OnExtResumed(void*, ext_idle_notification_v1*) {}
+void OnExtResumed(void* data, ext_idle_notification_v1*) {
+  EndSaver(*static_cast<Companion*>(data));
+}
 const ext_idle_notification_v1_listener kExtListener = {OnExtIdled, OnExtResumed};
 void OnKdeIdle(void* data, org_kde_kwin_idle_timeout*) { OnIdled(data); }
-void OnKdeResumed(void*, org_kde_kwin_idle_timeout*) {}
+void OnKdeResumed(void* data, org_kde_kwin_idle_timeout*) {
+  EndSaver(*static_cast<Companion*>(data));
+}
 const org_kde_kwin_idle_timeout_listener kKdeListener = {OnKdeIdle, OnKdeResumed};
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
