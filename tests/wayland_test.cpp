@@ -186,7 +186,8 @@ TEST(Wayland, DrawsInPhysicalPixelsAtScaleTwo) {
 // sway 1.7 at fractional scales, which it tells surfaces only as the next
 // integer: the outputs' logical sizes say the scale, and the saver draws in
 // the output's own pixels through a viewport: one colour on black (no edges
-// the compositor blended), the banner's glyphs 8 x 13 pixels of the screen.
+// the compositor blended), the banner's glyphs 8 x 13 pixels of the screen;
+// so again after a whole scale (drawn without the viewport) and back.
 struct FractionCase {
   const char* name;
   const char* scale;
@@ -213,6 +214,19 @@ TEST_P(WaylandFractionTest, DrawsInPhysicalPixelsThroughAViewport) {
       15000))
       << shown << " " << Describe(img);
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
+  // To a whole scale and back: sharp at each.
+  for (const char* scale : {"1", c.scale}) {
+    ASSERT_TRUE(sway.Msg(std::string("output HEADLESS-1 scale ") + scale));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          img = sway.Shot("HEADLESS-1");
+          return img.width == c.width && ShowsRecentTime(DecodeFace(img).digits) &&
+                 SingleColour(img).has_value() && BannerFaults(img, BannerFont).empty();
+        },
+        5000))
+        << "at scale " << scale << ": " << BannerFaults(img, BannerFont);
+  }
+  ASSERT_TRUE(saver.Running());
   ASSERT_TRUE(sway.Key());
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(Troubles(saver.Stderr()), "");

@@ -21,6 +21,7 @@ struct DisplayState {
   bool broke = false;           // the connection broke while connecting
   bool started = false;         // the first outputs are known
   bool outputsChanged = false;  // since the windows were last told
+  bool outputsSaid = false;     // outputs told of themselves since (a scale, perhaps)
 };
 DisplayState s;
 
@@ -47,6 +48,9 @@ void FindMonitors() {
   }
   // Wayland has no primary output: the clock takes the one listed first.
   if (CoreSetMonitors(monitors, 0) && s.started) s.outputsChanged = true;
+  // A scale may change where the monitors in pixels do not (1.5 to 1 with
+  // the mode's pixels kept).
+  s.outputsSaid = true;
 }
 
 // ---- outputs
@@ -261,6 +265,10 @@ void Disconnect() {
 // of changed outputs, as Windows tells every top-level window.
 void Settle() {
   WlSettleActivation();
+  if (s.outputsSaid) {
+    s.outputsSaid = false;
+    WlFollowScales();
+  }
   if (s.outputsChanged) {
     s.outputsChanged = false;
     CoreDisplayChanged();

@@ -24,6 +24,8 @@ struct InputState {
   HWND pointerFocus = nullptr;
   uint32_t enterSerial = 0;  // the pointer's, which setting the cursor needs
   int x = 0, y = 0;          // the pointer, in its window
+  HWND reported = nullptr;   // the window of the last place told, in its surface's units
+  wl_fixed_t unitX = 0, unitY = 0;
   // The compositor's word on the user's activity, where it offers one.
   ext_idle_notification_v1* idleNotification = nullptr;
   org_kde_kwin_idle_timeout* kdeIdleTimeout = nullptr;
@@ -91,9 +93,15 @@ void PointerAt(wl_fixed_t x, wl_fixed_t y) {
   double scale = win ? win->scale120 / 120.0 : 1;
   s.x = (int)(wl_fixed_to_double(x) * scale);
   s.y = (int)(wl_fixed_to_double(y) * scale);
-  // An entry carries the pointer's place and no motion follows it.
+  // An entry carries the pointer's place and no motion follows it. The
+  // same place on the same surface told again (its output's scale changed
+  // under it) is no move, whatever it is in pixels now.
+  bool moved = s.pointerFocus != s.reported || x != s.unitX || y != s.unitY;
+  s.reported = s.pointerFocus;
+  s.unitX = x;
+  s.unitY = y;
   POINT screen = {s.x + (win ? win->x : 0), s.y + (win ? win->y : 0)};
-  CorePointerAt(s.pointerFocus, {s.x, s.y}, screen, true);
+  CorePointerAt(s.pointerFocus, {s.x, s.y}, screen, moved);
 }
 
 void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
@@ -256,6 +264,7 @@ void WlForgetInput(HWND hWnd) {
   if (s.keyboardFocus == hWnd) s.keyboardFocus = nullptr;
   if (s.active == hWnd) s.active = nullptr;
   if (s.pointerFocus == hWnd) s.pointerFocus = nullptr;
+  if (s.reported == hWnd) s.reported = nullptr;  // its surface is going
 }
 
 void WaylandBackend::SetCursor(HWND hWnd, HCURSOR hCursor) {

@@ -155,6 +155,9 @@ void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height);
 void WlShowDueBlack();
 // The outputs changed: windows follow once the program moves them.
 void WlOutputsChanged();
+// The outputs said their scales anew: each window draws at its output's,
+// where the compositor does not tell it its own.
+void WlFollowScales();
 
 // ---- wl_input.cpp: the seat: keyboard, pointer, activation ----------------
 

@@ -87,9 +87,12 @@ const wp_fractional_scale_v1_listener kFractionListener = {OnPreferredScale};
 // of the output's integer scale (on a fractional one the compositor scales
 // down from the next integer).
 void FollowScale(HWND hWnd, WlWindow* win) {
-  if (WlFractional()) {
+  // A whole scale read off the outputs needs no viewport: the buffer scale
+  // says it, and the compositor shows the buffer as it is.
+  if (WlFractional() && (Wl().fractionalScale || WlOutputScale120(win->output) % 120 != 0)) {
     if (!win->viewport) {
       win->viewport = wp_viewporter_get_viewport(Wl().viewporter, win->surface);
+      wl_surface_set_buffer_scale(win->surface, 1);
       if (Wl().fractionalScale) {
         win->fraction =
             wp_fractional_scale_manager_v1_get_fractional_scale(Wl().fractionalScale, win->surface);
@@ -100,7 +103,15 @@ void FollowScale(HWND hWnd, WlWindow* win) {
     if (!win->scaleTold) win->scale120 = WlOutputScale120(win->output);
     return;
   }
-  int scale = win->output ? std::max(1, win->output->scale) : 1;
+  if (win->viewport) {
+    wp_viewport_destroy(win->viewport);
+    win->viewport = nullptr;
+  }
+  // The outputs' logical sizes, where known, say it as the monitors have
+  // it; wl_output's integer scale may come after them.
+  int scale = !win->output     ? 1
+              : WlFractional() ? WlOutputScale120(win->output) / 120
+                               : std::max(1, win->output->scale);
   if (scale * 120 == win->scale120) return;
   win->scale120 = scale * 120;
   wl_surface_set_buffer_scale(win->surface, scale);
@@ -322,6 +333,16 @@ void WlShowDueBlack() {
       win->blackDue = false;
       WlShowBlack(hWnd, win, win->width, win->height);
     }
+  }
+}
+
+void WlFollowScales() {
+  for (HWND hWnd : CoreWindows()) {
+    WlWindow* win = WlFindWindow(hWnd);
+    if (!win->configured || win->scaleTold) continue;
+    int before = win->scale120;
+    FollowScale(hWnd, win);
+    if (win->scale120 != before) Configured(hWnd, win, win->unitWidth, win->unitHeight);
   }
 }
 
