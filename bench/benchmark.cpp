@@ -1,12 +1,10 @@
-// Runs the saver and the bare baseline on a 1920 x 1080 Xvfb with Mesa's
-// software GL and reports CPU time (program and X server), peak memory and
-// time to the first frame, each also as a ratio to the baseline.
-//   benchmark [SECONDS] (default 60)
-// With "wayland", the same against a bare Wayland client on a headless sway
-// (SECONDS in all, default 60; the output's size, default 1920x1080), with
-// the program's and the compositor's CPU at launch and after, and the
-// wake-ups.
-//   benchmark wayland [SECONDS] [WIDTHxHEIGHT]
+// Runs the saver and a bare program doing the same drawing on each window
+// system, one row of the table each: on a 1920 x 1080 Xvfb against a bare
+// Xlib + GLX program, on a headless sway against a bare Wayland client,
+// Mesa's software GL for both. Reports the program's CPU and the display
+// server's, at launch and after, peak memory, wake-ups and the time to the
+// first frame, each also as a ratio to the bare program.
+//   benchmark [x11|wayland] [SECONDS] [WIDTHxHEIGHT]   (x11, 60, 1920x1080)
 // With "seconds", measures how closely the shown second follows the wall
 // clock's, for the Linux program and the Windows one under Wine, idle and
 // with two busy threads loading the machine, each for SECONDS in all
@@ -25,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -55,52 +54,6 @@ double ProcCpuSeconds(pid_t pid) {
   return seconds;
 }
 
-pid_t Launch(const std::string& path, const std::string& display) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    execl(path.c_str(), path.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  return pid;
-}
-
-struct Figures {
-  double cpu = 0;        // seconds, the program
-  double serverCpu = 0;  // seconds, the X server during the run
-  double peakMb = 0;
-  double firstFrameMs = 0;
-};
-
-bool RowLit(Display* dpy) {
-  int width = DisplayWidth(dpy, 0), height = DisplayHeight(dpy, 0);
-  // The row through the digits' upper halves.
-  XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), 0, height / 2 - height / 10, (unsigned)width,
-                         1, AllPlanes, ZPixmap);
-  if (!xi) return false;
-  bool lit = false;
-  for (int x = 0; x < width && !lit; ++x) lit = (XGetPixel(xi, x, 0) & 0xFFFFFF) != 0;
-  XDestroyImage(xi);
-  return lit;
-}
-
-double FirstFrameMs(const std::string& path) {
-  harness::Xvfb x(1920, 1080);
-  Clock::time_point start = Clock::now();
-  pid_t pid = Launch(path, x.Name());
-  while (!RowLit(x.Dpy())) {
-    if (Clock::now() - start > std::chrono::seconds(30)) {
-      fprintf(stderr, "%s showed no frame within 30 s\n", path.c_str());
-      exit(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return ms;
-}
-
 // A figure of both programs and their ratio.
 void PrintRow(int nameWidth, const char* name, double v, double base) {
   printf("%-*s %12.3f %12.3f %8.2f\n", nameWidth, name, v, base, base > 0 ? v / base : 0.0);
@@ -109,25 +62,6 @@ void PrintRow(int nameWidth, const char* name, double v, double base) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// CPU and peak memory of one run of the given length.
-Figures Measure(const std::string& path, int seconds) {
-  Figures f;
-  harness::Xvfb x(1920, 1080);
-  double serverBefore = ProcCpuSeconds(x.Pid());
-  pid_t pid = Launch(path, x.Name());
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  f.serverCpu = ProcCpuSeconds(x.Pid()) - serverBefore;
-  harness::PressKey(x.Dpy(), "space");  // the saver closes; so does the baseline
-  int status;
-  struct rusage ru;
-  if (wait4(pid, &status, 0, &ru) == pid) {
-    f.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
-            ru.ru_stime.tv_usec / 1e6;
-    f.peakMb = ru.ru_maxrss / 1024.0;
-  }
-  return f;
 }
 
 }  // namespace
@@ -262,55 +196,111 @@ int SecondsRun(int seconds, const std::string& only) {
   return 0;
 }
 
-// ---- Wayland: the saver against a bare client on a headless sway
+// ---- the saver against a bare program, on each window system
 
-struct WlFigures {
-  double cpu = 0;               // seconds, the program
-  double launchCpu = 0;         // seconds, the program in its first 2 s
-  double launchCompositor = 0;  // seconds, sway in the first 2 s after launch
-  double steadyCompositor = 0;  // seconds, sway after that
+// A display server of a run's own, as a window system's row starts it.
+class Server {
+ public:
+  virtual ~Server() = default;
+  virtual pid_t Pid() const = 0;
+  // What a client's environment adds.
+  virtual std::vector<std::string> Env() const = 0;
+  // The screen's row at y as it shows now.
+  virtual harness::Image Row(int width, int y) const = 0;
+};
+
+class XServerRun : public Server {
+ public:
+  XServerRun(int width, int height) : m_x(width, height) {}
+  pid_t Pid() const override { return m_x.Pid(); }
+  std::vector<std::string> Env() const override { return {"DISPLAY=" + m_x.Name()}; }
+  harness::Image Row(int width, int y) const override {
+    return harness::Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy()), harness::Area{0, y, width, 1});
+  }
+
+ private:
+  harness::Xvfb m_x;
+};
+
+class SwayRun : public Server {
+ public:
+  SwayRun(int width, int height) : m_sway(width, height) {}
+  pid_t Pid() const override { return m_sway.Pid(); }
+  std::vector<std::string> Env() const override { return m_sway.Env(); }
+  harness::Image Row(int width, int y) const override {
+    return m_sway.ShotArea("0," + std::to_string(y) + " " + std::to_string(width) + "x1");
+  }
+
+ private:
+  harness::Sway m_sway;
+};
+
+// A window system: its server, its bare program, their names in the table.
+struct System {
+  const char* name;  // as the command line names it
+  const char* server;
+  const char* bare;
+  std::string barePath;
+  std::unique_ptr<Server> (*start)(int width, int height);
+};
+
+const std::vector<System>& Systems() {
+  static const std::vector<System> table = {
+      {"x11", "X server", "bare GLX", VESMOR_BASELINE,
+       [](int w, int h) -> std::unique_ptr<Server> { return std::make_unique<XServerRun>(w, h); }},
+      {"wayland", "sway", "bare client", VESMOR_WLBASELINE,
+       [](int w, int h) -> std::unique_ptr<Server> { return std::make_unique<SwayRun>(w, h); }},
+  };
+  return table;
+}
+
+struct Figures {
+  double cpu = 0;           // seconds, the program
+  double launchCpu = 0;     // seconds, the program in its first 2 s
+  double launchServer = 0;  // seconds, the server in the first 2 s after launch
+  double steadyServer = 0;  // seconds, the server after that
   double peakMb = 0;
   double wakeups = 0;  // voluntary context switches
   double firstFrameMs = 0;
 };
 
-pid_t LaunchOn(const std::string& path, const std::vector<std::string>& env) {
+pid_t Launch(const std::string& path, const std::vector<std::string>& env) {
   pid_t pid = fork();
   if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     for (const std::string& v : env) putenv(strdup(v.c_str()));
     unsetenv("VESMOR_TRACE");
-    unsetenv("DISPLAY");
     execl(path.c_str(), path.c_str(), (char*)nullptr);
     _exit(127);
   }
   return pid;
 }
 
-// The row through the digits' upper halves shows more than the desktop and
-// black.
-bool WlRowLit(const harness::Sway& sway, int width, int height) {
-  harness::Image row = sway.ShotArea("0," + std::to_string(height / 2 - height / 10) + " " +
-                                     std::to_string(width) + "x1");
+// The row through the digits' upper halves shows more than the empty
+// screen (black, or sway's grey).
+bool RowLit(const Server& server, int width, int height) {
+  harness::Image row = server.Row(width, height / 2 - height / 10);
   for (uint32_t p : row.pixels)
     if (p != 0x3f3f3f && p != 0) return true;
   return false;
 }
 
-// One run of the given length: the program's and the compositor's CPU in
-// the first 2 s and after, the program's memory and wake-ups, and either
-// the first frame seen (each screenshot timed from when it was asked for)
-// or, in a run without screenshots, whose cost would fall on the
-// compositor, the launch figures.
-WlFigures MeasureWayland(const std::string& path, int seconds, int width, int height,
-                         bool timeFirstFrame) {
-  WlFigures f;
-  harness::Sway sway(width, height);
-  double before = ProcCpuSeconds(sway.Pid());
+// One run of the given length on a server of its own: the program's and
+// the server's CPU in the first 2 s and after, the program's memory and
+// wake-ups, and either the first frame seen (each screenshot timed from
+// when it was asked for) or, in a run without screenshots, whose cost
+// would fall on the server, the launch figures.
+Figures Measure(const System& system, const std::string& path, int seconds, int width, int height,
+                bool timeFirstFrame) {
+  Figures f;
+  std::unique_ptr<Server> server = system.start(width, height);
+  double before = ProcCpuSeconds(server->Pid());
   Clock::time_point start = Clock::now();
-  pid_t pid = LaunchOn(path, sway.Env());
+  pid_t pid = Launch(path, server->Env());
   while (timeFirstFrame) {
     Clock::time_point asked = Clock::now();
-    if (WlRowLit(sway, width, height)) {
+    if (RowLit(*server, width, height)) {
       f.firstFrameMs = std::chrono::duration<double, std::milli>(asked - start).count();
       break;
     }
@@ -320,11 +310,11 @@ WlFigures MeasureWayland(const std::string& path, int seconds, int width, int he
     }
   }
   std::this_thread::sleep_until(start + std::chrono::seconds(2));
-  double launched = ProcCpuSeconds(sway.Pid());
-  f.launchCompositor = launched - before;
+  double launched = ProcCpuSeconds(server->Pid());
+  f.launchServer = launched - before;
   f.launchCpu = ProcCpuSeconds(pid);
   std::this_thread::sleep_until(start + std::chrono::seconds(2 + seconds));
-  f.steadyCompositor = ProcCpuSeconds(sway.Pid()) - launched;
+  f.steadyServer = ProcCpuSeconds(server->Pid()) - launched;
   kill(pid, SIGTERM);
   int status;
   struct rusage ru;
@@ -337,43 +327,45 @@ WlFigures MeasureWayland(const std::string& path, int seconds, int width, int he
   return f;
 }
 
-int WaylandRun(int seconds, int width, int height) {
-  printf("Running each program for %d s on a headless sway %dx%d (pixman, Mesa software GL)...\n",
-         seconds, width, height);
+int Run(const System& system, int seconds, int width, int height) {
+  printf("Running each program for %d s on %s %dx%d (Mesa software GL)...\n", seconds,
+         system.server, width, height);
   fflush(stdout);
-  std::string saver = harness::SaverPath();
-  std::string baseline = VESMOR_WLBASELINE;
-  WlFigures b, s;
-  std::vector<double> saverFirst, baselineFirst;
+  const std::string saver = harness::SaverPath();
+  Figures b, s;
+  std::vector<double> saverFirst, bareFirst;
   // In turns, so that drift in the machine's state falls on both; every
   // other run times the first frame, the others give the launch figures.
   const int kRuns = 6;
   for (int run = 0; run < kRuns; ++run) {
     bool timed = run % 2 == 0;
     for (auto [path, sum, first] :
-         {std::tuple{&baseline, &b, &baselineFirst}, std::tuple{&saver, &s, &saverFirst}}) {
-      WlFigures one = MeasureWayland(*path, (seconds + kRuns - 1) / kRuns, width, height, timed);
+         {std::tuple{&system.barePath, &b, &bareFirst}, std::tuple{&saver, &s, &saverFirst}}) {
+      Figures one = Measure(system, *path, (seconds + kRuns - 1) / kRuns, width, height, timed);
       sum->cpu += one.cpu - one.launchCpu;
-      sum->steadyCompositor += one.steadyCompositor;
+      sum->steadyServer += one.steadyServer;
       sum->peakMb = std::max(sum->peakMb, one.peakMb);
       sum->wakeups += one.wakeups;
       if (timed) {
         first->push_back(one.firstFrameMs);
       } else {
         sum->launchCpu += one.launchCpu / (kRuns / 2);
-        sum->launchCompositor += one.launchCompositor / (kRuns / 2);
+        sum->launchServer += one.launchServer / (kRuns / 2);
       }
     }
   }
-  b.firstFrameMs = Median(baselineFirst);
+  b.firstFrameMs = Median(bareFirst);
   s.firstFrameMs = Median(saverFirst);
-  printf("%-38s %12s %12s %8s\n", "figure", "vesmor", "bare client", "ratio");
-  auto row = [](const char* name, double v, double base) { PrintRow(38, name, v, base); };
+  printf("%-42s %12s %12s %8s\n", "figure", "vesmor", system.bare, "ratio");
+  auto row = [](const std::string& name, double v, double base) {
+    PrintRow(42, name.c_str(), v, base);
+  };
+  std::string server = system.server;
   row("CPU s, program, steady", s.cpu, b.cpu);
-  row("CPU s, sway, steady", s.steadyCompositor, b.steadyCompositor);
-  row("CPU s, program + sway, steady", s.cpu + s.steadyCompositor, b.cpu + b.steadyCompositor);
+  row("CPU s, " + server + ", steady", s.steadyServer, b.steadyServer);
+  row("CPU s, program + " + server + ", steady", s.cpu + s.steadyServer, b.cpu + b.steadyServer);
   row("CPU s, program per launch (first 2 s)", s.launchCpu, b.launchCpu);
-  row("CPU s, sway per launch (first 2 s)", s.launchCompositor, b.launchCompositor);
+  row("CPU s, " + server + " per launch (first 2 s)", s.launchServer, b.launchServer);
   row("peak resident MB", s.peakMb, b.peakMb);
   row("wake-ups (voluntary switches)", s.wakeups, b.wakeups);
   row("first frame ms (median of 3)", s.firstFrameMs, b.firstFrameMs);
@@ -381,45 +373,19 @@ int WaylandRun(int seconds, int width, int height) {
 }
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "wayland") {
-    int seconds = argc > 2 ? atoi(argv[2]) : 60;
-    int width = 1920, height = 1080;
-    if (argc > 3) sscanf(argv[3], "%dx%d", &width, &height);
-    return WaylandRun(seconds > 0 ? seconds : 60, width, height);
-  }
   if (argc > 1 && std::string(argv[1]) == "seconds") {
     int seconds = argc > 2 ? atoi(argv[2]) : 600;
     return SecondsRun(seconds > 0 ? seconds : 600, argc > 3 ? argv[3] : "");
   }
-  int seconds = argc > 1 ? atoi(argv[1]) : 60;
-  if (seconds <= 0) seconds = 60;
-  std::string saver = harness::SaverPath();
-  std::string baseline = VESMOR_BASELINE;
-  printf("Running each program for %d s on Xvfb 1920x1080 (Mesa software GL)...\n", seconds);
-  fflush(stdout);
-  // The machine's state drifts: measure in turns, two halves each.
-  Figures b, s;
-  for (int round = 0; round < 2; ++round) {
-    for (auto [path, sum] : {std::pair{&baseline, &b}, std::pair{&saver, &s}}) {
-      Figures half = Measure(*path, (seconds + 1) / 2);
-      sum->cpu += half.cpu;
-      sum->serverCpu += half.serverCpu;
-      sum->peakMb = std::max(sum->peakMb, half.peakMb);
+  const System* system = &Systems().front();
+  int arg = 1;
+  for (const System& row : Systems())
+    if (argc > 1 && row.name == std::string(argv[1])) {
+      system = &row;
+      arg = 2;
     }
-  }
-  std::vector<double> saverFirst, baselineFirst;
-  for (int i = 0; i < 9; ++i) {
-    baselineFirst.push_back(FirstFrameMs(baseline));
-    saverFirst.push_back(FirstFrameMs(saver));
-  }
-  b.firstFrameMs = Median(baselineFirst);
-  s.firstFrameMs = Median(saverFirst);
-  printf("%-28s %12s %12s %8s\n", "figure", "vesmor", "baseline", "ratio");
-  auto row = [](const char* name, double v, double base) { PrintRow(28, name, v, base); };
-  row("CPU s, program", s.cpu, b.cpu);
-  row("CPU s, X server", s.serverCpu, b.serverCpu);
-  row("CPU s, program + X server", s.cpu + s.serverCpu, b.cpu + b.serverCpu);
-  row("peak resident MB", s.peakMb, b.peakMb);
-  row("first frame ms (median of 9)", s.firstFrameMs, b.firstFrameMs);
-  return 0;
+  int seconds = argc > arg ? atoi(argv[arg]) : 60;
+  int width = 1920, height = 1080;
+  if (argc > arg + 1) sscanf(argv[arg + 1], "%dx%d", &width, &height);
+  return Run(*system, seconds > 0 ? seconds : 60, width, height);
 }
