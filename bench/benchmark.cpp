@@ -213,7 +213,10 @@ class XServerRun : public Server {
  public:
   XServerRun(int width, int height) : m_x(width, height) {}
   pid_t Pid() const override { return m_x.Pid(); }
-  std::vector<std::string> Env() const override { return {"DISPLAY=" + m_x.Name()}; }
+  // As sway's clients have it: no shader cache left in the home folder.
+  std::vector<std::string> Env() const override {
+    return {"DISPLAY=" + m_x.Name(), "MESA_SHADER_CACHE_DISABLE=true"};
+  }
   harness::Image Row(int width, int y) const override {
     return harness::Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy()), harness::Area{0, y, width, 1});
   }
