@@ -3,8 +3,8 @@
 // only through org.gnome.Mutter.IdleMonitor on the session bus), and never
 // while the session is locked. Elsewhere it asks the Wayland compositor
 // (ext_idle_notifier_v1, or KDE's org_kde_kwin_idle) as an idle daemon
-// would, so that no second daemon is needed. The saver ends itself at the
-// user's return.
+// would, so that no second daemon is needed. At the user's return the saver
+// ends itself, or this program ends it where the input went elsewhere.
 //   vesmor-idle [--timeout SECONDS] [--saver PROGRAM]
 #include <signal.h>
 #include <spawn.h>
@@ -42,7 +42,6 @@ struct Companion {
   uint32_t activeWatch = 0;             // of the user's return, while a saver runs
   pid_t running = 0;                    // the saver started last, while it runs
   sd_event_source* saverEnd = nullptr;  // watches for its end, and reaps it
-  sigset_t blocked{};                   // SIGCHLD, for the event loop; not for the saver
   // Without GNOME's idle monitor: the compositor's idle protocol.
   wl_display* display = nullptr;
   wl_seat* seat = nullptr;
@@ -254,9 +253,10 @@ int main(int argc, char** argv) {
   if (c.saver.empty()) c.saver = SaverBesideUs();
   // The event loop waits for the saver through SIGCHLD, which must be
   // blocked for that.
-  sigemptyset(&c.blocked);
-  sigaddset(&c.blocked, SIGCHLD);
-  sigprocmask(SIG_BLOCK, &c.blocked, nullptr);
+  sigset_t blocked;  // for the event loop; the saver starts with none blocked
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
   if (sd_event_default(&c.event) < 0) return 1;
   if (!WatchMutter(c)) {
     c.bus = sd_bus_flush_close_unref(c.bus);
@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
   }
   // SIGTERM and SIGINT end the loop, and with it the program; a saver it
   // started goes on to its own end.
-  sigaddset(&c.blocked, SIGTERM);
-  sigaddset(&c.blocked, SIGINT);
-  sigprocmask(SIG_BLOCK, &c.blocked, nullptr);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
   sd_event_add_signal(c.event, nullptr, SIGTERM, nullptr, nullptr);
   sd_event_add_signal(c.event, nullptr, SIGINT, nullptr, nullptr);
   int r = sd_event_loop(c.event);

@@ -29,8 +29,7 @@ struct InputState {
   // The compositor's word on the user's activity, where it offers one.
   ext_idle_notification_v1* idleNotification = nullptr;
   org_kde_kwin_idle_timeout* kdeIdleTimeout = nullptr;
-  bool away = false;  // no activity for the idle time
-  bool back = false;  // activity after that, not yet told
+  bool back = false;  // activity after the idle time without, not yet told
 };
 InputState s;
 
@@ -149,14 +148,9 @@ const wl_pointer_listener kPointerListener = {
 // still ends the saver, so that no clock is left waiting behind the lock.
 const uint32_t kAwayMs = 1000;
 
-void OnIdled() {
-  s.away = true;
-  CoreTrace("the user is away");
-}
-void OnResumed() {
-  if (s.away) s.back = true;
-  s.away = false;
-}
+void OnIdled() { CoreTrace("the user is away"); }
+// Both protocols tell it only after the idle time has passed.
+void OnResumed() { s.back = true; }
 
 void OnExtIdled(void*, ext_idle_notification_v1*) { OnIdled(); }
 void OnExtResumed(void*, ext_idle_notification_v1*) { OnResumed(); }
