@@ -36,8 +36,12 @@ std::ostream& operator<<(std::ostream& os, const Heard& h) {
 std::vector<Heard> s_heard;
 std::vector<std::pair<HWND, Heard>> s_activation;
 HWND s_destroyOnCursor = nullptr;
+// The backend, and how many messages a window heard while it read events.
+const RecordingBackend* s_backend = nullptr;
+int s_heardWhileReading = 0;
 
 LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (s_backend->reading) ++s_heardWhileReading;
   if (msg == WM_SIZE || msg == WM_SETCURSOR || msg == WM_DISPLAYCHANGE)
     s_heard.push_back(Heard{msg, wParam, lParam});
   if (msg == WM_ACTIVATEAPP || msg == WM_NCACTIVATE || msg == WM_ACTIVATE)
@@ -63,6 +67,8 @@ class CoreTest : public ::testing::Test {
     s_heard.clear();
     s_activation.clear();
     s_destroyOnCursor = nullptr;
+    s_backend = &m_backend;
+    s_heardWhileReading = 0;
   }
 
   HWND Make(UINT classStyle = 0, DWORD style = WS_POPUP, HWND parent = nullptr) {
@@ -293,6 +299,29 @@ TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
                                           {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
 }
 
+// What the window system reports while the backend reads its events (a
+// pointer entering, a new size, the activation, a key) reaches the
+// application only once the read has returned, in the order reported.
+TEST_F(CoreTest, ReportsReachTheApplicationOnlyAfterTheReadReturns) {
+  HWND hWnd = Make();
+  ASSERT_NE(hWnd, nullptr);
+  m_backend.events.push_back([&] {
+    CorePointerAt(hWnd, {3, 4}, {3, 4}, true);
+    CoreResized(hWnd, 120, 90);
+    CoreSetActive(hWnd, true, nullptr);
+    CorePostKey(hWnd, 'a', 30, false);
+  });
+  std::vector<Heard> queued = Queued();
+  EXPECT_EQ(s_heardWhileReading, 0);
+  EXPECT_EQ(s_heard,
+            (std::vector<Heard>{{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+                                {WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 90)}}));
+  ASSERT_FALSE(s_activation.empty());
+  EXPECT_EQ(s_activation.back(), std::make_pair(hWnd, Heard{WM_ACTIVATE, WA_ACTIVE, 0}));
+  EXPECT_EQ(queued, (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 4)},
+                                        {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
+}
+
 // The activation as Windows tells it: the application's windows hear when
 // it enters and leaves the application, not when it passes between them;
 // the window losing it hears which of ours takes it.
@@ -328,8 +357,8 @@ TEST_F(CoreTest, TheUserActiveElsewhereTellsTheApplicationOnlyWhenNoneOfOursIsAc
   ASSERT_TRUE(a && b);
   CoreUserActiveElsewhere();
   using Seen = std::pair<HWND, Heard>;
-  EXPECT_EQ(s_activation, (std::vector<Seen>{{a, {WM_ACTIVATEAPP, FALSE, 0}},
-                                             {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
+  EXPECT_EQ(s_activation,
+            (std::vector<Seen>{{a, {WM_ACTIVATEAPP, FALSE, 0}}, {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
   CoreSetActive(b, true, nullptr);
   s_activation.clear();
   CoreUserActiveElsewhere();

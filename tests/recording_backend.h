@@ -19,6 +19,7 @@ class RecordingBackend : public Backend {
   std::deque<std::function<void()>> events;
   bool connects = true;
   bool refuseWindows = false;  // NewWindow fails, saying so
+  bool reading = false;        // inside ReadEvents
 
   const char* Name() override { return "recording"; }
   bool Connect() override { return connects; }
@@ -26,24 +27,25 @@ class RecordingBackend : public Backend {
     if (events.empty()) return;
     std::function<void()> event = events.front();
     events.pop_front();
+    reading = true;
     event();
+    reading = false;
   }
   void RoundTrip() override {}
   void Flush() override {}
   bool EventsWaiting() override { return !events.empty(); }
   int Fd() override { return -1; }
-  HWND NewWindow(const CoreWindow& record, const WNDCLASSA&, DWORD, int, int, HWND,
-                 std::string& why) override {
+  CoreWindow* NewWindow(const CoreWindow& record, const WNDCLASSA&, DWORD, int, int, HWND,
+                        HWND* hWnd, std::string& why) override {
     calls.push_back("NewWindow");
     if (refuseWindows) {
       why = "refused by the test";
       return nullptr;
     }
-    HWND hWnd = (HWND)(uintptr_t)(0x100 + 4 * m_next++);
+    *hWnd = (HWND)(uintptr_t)(0x100 + 4 * m_next++);
     CoreWindow* window = new CoreWindow(record);
     window->glCapable = true;
-    CoreAddWindow(hWnd, window);
-    return hWnd;
+    return window;
   }
   void DropWindow(HWND hWnd) override { calls.push_back("DropWindow " + Handle(hWnd)); }
   void Show(HWND hWnd, bool activate) override {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ extern const CoreStringResource coreStringTable[];
 extern const int coreStringCount;
 
 // The window table: what a window is, whatever window system shows it. A
-// backend keeps its own state for a window in a class derived from this one
-// and registers the object under the window's handle.
+// backend keeps its own state for a window in a class derived from this one,
+// which the core registers under the window's handle.
 struct CoreWindow {
   virtual ~CoreWindow() = default;
   WNDPROC proc = nullptr;
@@ -106,6 +107,15 @@ void CoreEndWindow(HWND hWnd);
 void CoreResetState();
 
 // ---- the sinks: what a backend reports, the core decides Windows' meaning --
+//
+// A backend reports from inside a call the core made (reading events, a
+// round trip, showing a window): the core keeps each report, in the order
+// it came, and delivers it when that call has returned, as Windows' queue
+// delivers what its drivers reported. So no application code runs inside a
+// window system's callback, and a window a call is making is in the table
+// before anything about it is delivered. Reported outside a backend call
+// (as the core's tests do), a report is delivered at once. What a sink
+// below says happens is what its delivery does.
 
 // Posts a key press as Windows does, from the key's symbol (X11's and
 // xkbcommon's numbering), its kernel key code and whether Alt is held.
@@ -207,12 +217,12 @@ class Backend {
   virtual int Fd() = 0;
 
   // Makes the window the core's record describes (a child inside
-  // hWndParent, or a top-level window owned by it, at (x, y)): the
-  // backend's own record, a copy of it with the backend's part, goes into
-  // the table under the new window's handle, which it returns; null on
-  // failure. A window in a foreign one may take its size from it.
-  virtual HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
-                         int y, HWND hWndParent, std::string& why) = 0;
+  // hWndParent, or a top-level window owned by it, at (x, y)): returns the
+  // backend's own record, a copy of it with the backend's part, which the
+  // core puts into the table under the handle set in hWnd; null on failure.
+  // A window in a foreign one may take its size from it.
+  virtual CoreWindow* NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle,
+                                int x, int y, HWND hWndParent, HWND* hWnd, std::string& why) = 0;
   // Lets go of a window that is ending, and of the GL context's hold on it.
   virtual void DropWindow(HWND hWnd) = 0;
   // Shows a window that is not shown yet, with the activation or without.
@@ -240,7 +250,21 @@ class Backend {
 // Installs the backend the process runs on (the process entry does, before
 // WinMain). Without one, the core runs on a window system with no display.
 void CoreSetBackend(Backend* backend);
-// The backend installed.
-Backend* CoreBackend();
+
+// A call into the installed backend, for the span of one expression
+// (CoreBackend()->ReadEvents()): what the backend reports meanwhile is
+// delivered once the outermost such call has returned.
+class BackendCall {
+ public:
+  BackendCall();
+  ~BackendCall();
+  BackendCall(const BackendCall&) = delete;
+  BackendCall& operator=(const BackendCall&) = delete;
+  Backend* operator->() const;
+};
+BackendCall CoreBackend();
+// Keeps a report while a backend call runs, to be delivered after it: true
+// when kept, false when it is to be delivered now.
+bool CoreKeep(std::function<void()> delivery);
 
 #endif

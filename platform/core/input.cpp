@@ -47,6 +47,7 @@ UINT VirtualKey(uint32_t sym) {
 }  // namespace
 
 void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
+  if (CoreKeep([=] { CorePostKey(hWnd, keysym, keyCode, altHeld); })) return;
   // Windows sends keys typed with Alt, Alt itself and F10 (the menu key) as
   // system keys.
   bool system = altHeld || keysym == XKB_KEY_Alt_L || keysym == XKB_KEY_F10;
@@ -58,6 +59,7 @@ void CorePostKey(HWND hWnd, uint32_t keysym, unsigned keyCode, bool altHeld) {
 }
 
 void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved) {
+  if (CoreKeep([=] { CorePointerAt(hWnd, client, screen, moved); })) return;
   if (moved && s_settling && s_pointer) {
     bool stayed = screen.x == s_pointer->x && screen.y == s_pointer->y;
     if (stayed || !CoreOnAMonitor(*s_pointer)) moved = false;
@@ -72,7 +74,10 @@ void CorePointerAt(HWND hWnd, POINT client, POINT screen, bool moved) {
     CorePost(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
 }
 
-void CorePointerSettling() { s_settling = true; }
+void CorePointerSettling() {
+  if (CoreKeep([] { CorePointerSettling(); })) return;
+  s_settling = true;
+}
 
 void CoreResetPointer() {
   s_pointer.reset();
@@ -81,6 +86,7 @@ void CoreResetPointer() {
 }
 
 void CorePostButton(HWND hWnd, CoreButton button, int x, int y) {
+  if (CoreKeep([=] { CorePostButton(hWnd, button, x, y); })) return;
   static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
   CorePost(hWnd, kMessages[(int)button], 0, MAKELPARAM(x, y));
 }

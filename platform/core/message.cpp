@@ -154,6 +154,7 @@ void CorePost(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CoreDisplayChanged() {
+  if (CoreKeep([] { CoreDisplayChanged(); })) return;
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
                                [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
                 s.queue.end());

@@ -79,6 +79,7 @@ void Show(HWND hWnd, CoreWindow* window, bool activate) {
 }  // namespace
 
 void CoreResized(HWND hWnd, int width, int height) {
+  if (CoreKeep([=] { CoreResized(hWnd, width, height); })) return;
   if (CoreWindow* window = CoreFindWindow(hWnd)) Resize(hWnd, window, width, height, true);
 }
 
@@ -89,6 +90,7 @@ bool CoreAnyActive() {
 }
 
 void CoreSetActive(HWND hWnd, bool active, HWND hWndOther) {
+  if (CoreKeep([=] { CoreSetActive(hWnd, active, hWndOther); })) return;
   CoreWindow* window = CoreFindWindow(hWnd);
   if (!window || window->active == active) return;
   if (active) {
@@ -112,10 +114,16 @@ void CoreSetActive(HWND hWnd, bool active, HWND hWndOther) {
 }
 
 void CoreUserActiveElsewhere() {
+  if (CoreKeep([] { CoreUserActiveElsewhere(); })) return;
   if (!CoreAnyActive()) CoreSendToTopLevels(WM_ACTIVATEAPP, FALSE, 0);
 }
 
 void CoreEndWindow(HWND hWnd) {
+  // Ended by another delivery before this one came, it has nothing to hear.
+  if (CoreKeep([=] {
+        if (CoreFindWindow(hWnd)) CoreEndWindow(hWnd);
+      }))
+    return;
   // Owned windows go first, as on Windows.
   for (HWND other : CoreWindows())
     if (CoreWindow* window = CoreFindWindow(other); window && window->owner == hWnd)
@@ -201,12 +209,18 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     return nullptr;
   }
   std::string why;
-  HWND hWnd = CoreBackend()->NewWindow(record, *cls, dwExStyle, X, Y, hWndParent, why);
-  if (!hWnd) {
+  HWND hWnd = nullptr;
+  CoreWindow* window = nullptr;
+  {
+    // In the table before what the window system says of it is delivered.
+    BackendCall call;
+    window = call->NewWindow(record, *cls, dwExStyle, X, Y, hWndParent, &hWnd, why);
+    if (window) CoreAddWindow(hWnd, window);
+  }
+  if (!window) {
     CoreFail(ERROR_INVALID_WINDOW_HANDLE, "CreateWindowEx: %s", why.c_str());
     return nullptr;
   }
-  CoreWindow* window = CoreFindWindow(hWnd);
   CREATESTRUCTA cs = {};
   cs.lpCreateParams = lpParam;
   cs.hInstance = hInstance;

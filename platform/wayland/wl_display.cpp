@@ -261,8 +261,9 @@ void Disconnect() {
   g = WlGlobals{};
 }
 
-// After the events read: the windows are told of the keyboard's moves and
-// of changed outputs, as Windows tells every top-level window.
+// After the events read, what they say as a whole: where the keyboard went
+// (a loss and a return in one batch is a loss), and one change of the
+// outputs however many of them told of themselves.
 void Settle() {
   WlSettleActivation();
   if (s.outputsSaid) {

@@ -37,8 +37,8 @@ class WaylandBackend : public Backend {
   void Flush() override;          // wl_display.cpp
   bool EventsWaiting() override;  // wl_display.cpp
   int Fd() override;              // wl_display.cpp
-  HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
-                 HWND hWndParent, std::string& why) override;                   // wl_window.cpp
+  CoreWindow* NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
+                        int y, HWND hWndParent, HWND* hWnd, std::string& why) override;  // ditto
   void DropWindow(HWND hWnd) override;                                          // wl_window.cpp
   void Show(HWND hWnd, bool activate) override;                                 // wl_window.cpp
   void Activate(HWND hWnd) override;                                            // wl_window.cpp

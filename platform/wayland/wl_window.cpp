@@ -357,8 +357,8 @@ void WlOutputsChanged() {
   }
 }
 
-HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD, int x, int y,
-                               HWND, std::string& why) {
+CoreWindow* WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD, int x,
+                                      int y, HWND, HWND* hWnd, std::string& why) {
   if (!record.topLevel) {
     why = "Wayland lends no window to draw in";
     return nullptr;
@@ -373,10 +373,9 @@ HWND WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, D
   // unless the window was painted without one.
   win->blackUntilDrawn = !win->glCapable || cls.hbrBackground;
   win->surface = wl_compositor_create_surface(Wl().compositor);
-  HWND hWnd = (HWND)s_nextHandle;
+  *hWnd = (HWND)s_nextHandle;
   s_nextHandle += 4;
-  CoreAddWindow(hWnd, win);
-  return hWnd;
+  return win;
 }
 
 void WaylandBackend::DropWindow(HWND hWnd) {

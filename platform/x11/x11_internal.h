@@ -25,8 +25,8 @@ class X11Backend : public Backend {
   void Flush() override;          // x11_event.cpp
   bool EventsWaiting() override;  // x11_event.cpp
   int Fd() override;              // x11_event.cpp
-  HWND NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x, int y,
-                 HWND hWndParent, std::string& why) override;                   // x11_window.cpp
+  CoreWindow* NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
+                        int y, HWND hWndParent, HWND* hWnd, std::string& why) override;  // ditto
   void DropWindow(HWND hWnd) override;                                          // x11_window.cpp
   void Show(HWND hWnd, bool activate) override;                                 // x11_window.cpp
   void Activate(HWND hWnd) override;                                            // x11_window.cpp

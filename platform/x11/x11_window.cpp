@@ -140,8 +140,8 @@ Window CreateXWindow(Display* dpy, int screen, const WNDCLASSA& cls, DWORD dwExS
 
 }  // namespace
 
-HWND X11Backend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle, int x,
-                           int y, HWND hWndParent, std::string& why) {
+CoreWindow* X11Backend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD dwExStyle,
+                                  int x, int y, HWND hWndParent, HWND* hWnd, std::string& why) {
   Display* dpy = X11Display();
   X11Window win;
   static_cast<CoreWindow&>(win) = record;
@@ -156,8 +156,8 @@ HWND X11Backend::NewWindow(const CoreWindow& record, const WNDCLASSA& cls, DWORD
   Window w = CreateXWindow(dpy, XScreenNumberOfScreen(parentAttrs.screen), cls, dwExStyle, at.x,
                            at.y, &win, why);
   if (!w) return nullptr;
-  CoreAddWindow(X11ToHwnd(w), new X11Window(win));
-  return X11ToHwnd(w);
+  *hWnd = X11ToHwnd(w);
+  return new X11Window(win);
 }
 
 // A top-level window's place is in screen coordinates.
