@@ -29,9 +29,12 @@
 #include <tuple>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
 #include "sway.h"
 #include "wine.h"
+#include "xserver.h"
 
 #include <X11/Xutil.h>
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "harness.h"
 #include "pump.h"
 #include "x11_internal.h"
+#include "xserver.h"
 
 namespace {
 

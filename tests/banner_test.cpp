@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "clocks.h"
 #include "drawwnd.h"
-#include "harness.h"
+#include "image.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace {
 

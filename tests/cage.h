@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
 #include "sway.h"
 
 namespace harness {

@@ -6,8 +6,8 @@
 
 #include "blankwnd.h"
 #include "drawwnd.h"
-#include "harness.h"
 #include "x11_internal.h"
+#include "xserver.h"
 
 namespace {
 

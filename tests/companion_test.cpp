@@ -12,8 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
 #include "mutter.h"
+#include "process.h"
 #include "sway.h"
 
 using namespace harness;

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "backends.h"
-#include "harness.h"
+#include "image.h"
 #include "pump.h"
 #include "sway.h"
+#include "xserver.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace {
 

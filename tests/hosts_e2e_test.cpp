@@ -13,7 +13,10 @@
 #include <random>
 #include <thread>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace {
 

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
 #include "sessionbus.h"
 
 namespace harness {

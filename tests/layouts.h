@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "image.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace layouts {
 

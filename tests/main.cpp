@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "harness.h"
+#include "process.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

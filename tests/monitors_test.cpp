@@ -3,8 +3,11 @@
 // on Xvfb's RandR 1.5 monitors and on a real server's outputs.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
 #include "layouts.h"
+#include "process.h"
+#include "xserver.h"
 
 #include <X11/extensions/Xrandr.h>
 

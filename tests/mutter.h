@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "process.h"
 #include "sessionbus.h"
 
 namespace harness {

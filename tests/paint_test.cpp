@@ -10,8 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "harness.h"
 #include "x11_internal.h"
+#include "xserver.h"
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include <sstream>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
 #include "wine.h"
+#include "xserver.h"
 
 namespace {
 

@@ -16,8 +16,11 @@
 #include <cstring>
 #include <thread>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
 #include "layouts.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "blankwnd.h"
-#include "harness.h"
 #include "saverwnd.h"
 #include "x11_internal.h"
+#include "xserver.h"
 
 namespace {
 

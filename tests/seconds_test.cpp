@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "image.h"
+#include "xserver.h"
 
 namespace harness {
 

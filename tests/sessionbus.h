@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "process.h"
 
 namespace harness {
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "harness.h"
+#include "image.h"
+#include "xserver.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

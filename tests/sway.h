@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "clocks.h"
+#include "image.h"
+#include "process.h"
 
 namespace harness {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "clocks.h"
 #include "core.h"
-#include "harness.h"
 #include "recording_backend.h"
 
 namespace {

@@ -23,11 +23,14 @@
 #include <thread>
 
 #include "cage.h"
+#include "clocks.h"
 #include "drawwnd.h"
-#include "harness.h"
+#include "image.h"
 #include "kwin.h"
+#include "process.h"
 #include "session_test.h"
 #include "sway.h"
+#include "xserver.h"
 
 using namespace harness;
 

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "clocks.h"
 #include "drawwnd.h"
-#include "harness.h"
+#include "image.h"
 #include "layouts.h"
+#include "process.h"
 #include "session_test.h"
 #include "wine.h"
+#include "xserver.h"
 
 namespace {
 
