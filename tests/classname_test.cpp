@@ -6,8 +6,7 @@
 
 #include "blankwnd.h"
 #include "drawwnd.h"
-#include "x11_internal.h"
-#include "xserver.h"
+#include "offscreen_backend.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ class ClassNameOf : public CDrawWnd {
 };
 
 TEST(ClassNames, DrawingWindowKeepsItsClassAfterAnotherIsRegistered) {
-  harness::ProcessXvfb();
+  OffscreenBackend backend(320, 240);
   CDrawWnd* pClock = new CDrawWnd(TRUE);
   ASSERT_TRUE(pClock->Create(0, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0, nullptr));
   std::string clockClass = ClassNameOf::Name();
@@ -34,7 +33,6 @@ TEST(ClassNames, DrawingWindowKeepsItsClassAfterAnotherIsRegistered) {
   CDrawWnd* pSecond = new CDrawWnd(TRUE);
   EXPECT_TRUE(pSecond->Create(0, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0, nullptr));
   EXPECT_EQ(ClassNameOf::Name(), clockClass);
-  CoreResetState();
 }
 
 }  // namespace

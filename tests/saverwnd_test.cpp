@@ -1,13 +1,12 @@
 // The saver window's answer to each message it handles, sent to a real
-// CSaverWnd on the Linux Win32 subset.
+// CSaverWnd on the Linux Win32 subset with no window system behind it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "blankwnd.h"
+#include "offscreen_backend.h"
 #include "saverwnd.h"
-#include "x11_internal.h"
-#include "xserver.h"
 
 namespace {
 
@@ -33,22 +32,22 @@ const UINT kSentinel = 0x0401;
 const LPARAM kOwnWindow = -2;      // a black window of the saver's own
 const LPARAM kForeignWindow = -3;  // another program's window
 
+// Not a window of ours: another program's.
+const HWND kForeign = (HWND)0x7777;
+
 TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   const MessageCase& c = GetParam();
-  harness::ProcessXvfb();
+  OffscreenBackend backend(320, 240);
   CSaverWnd* pWnd = new CSaverWnd;
   ASSERT_TRUE(pWnd->Create());
   HWND hWnd = pWnd->m_hWnd;
   CBlankWnd* pBlank = new CBlankWnd(hWnd);
   ASSERT_TRUE(pBlank->Create(CRect(0, 0, 10, 10)));
-  Display* dpy = harness::ProcessXvfb().Dpy();
-  Window foreign = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
-  XSync(dpy, False);
 
   LRESULT result = 0;
   for (const Sent& s : c.messages) {
     LPARAM lParam = s.lParam == kOwnWindow       ? (LPARAM)pBlank->m_hWnd
-                    : s.lParam == kForeignWindow ? (LPARAM)foreign
+                    : s.lParam == kForeignWindow ? (LPARAM)kForeign
                                                  : s.lParam;
     MSG msg = {hWnd, s.message, s.wParam, lParam, 0, {0, 0}};
     result = DispatchMessageA(&msg);
@@ -68,9 +67,6 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   }
   EXPECT_EQ(quit, c.closes);
   EXPECT_EQ(CWnd::FromHandlePermanent(hWnd) == nullptr, c.closes);
-  CoreResetState();  // no window, message or quit request left for the next test
-  XDestroyWindow(dpy, foreign);
-  XSync(dpy, False);
 }
 
 const LPARAM kAt10 = MAKELPARAM(10, 10);
