@@ -9,38 +9,18 @@
 #include <functional>
 #include <vector>
 
+#include "messages.h"
 #include "pump.h"
 #include "x11_internal.h"
 #include "xserver.h"
 
 namespace {
 
-struct Seen {
-  HWND hWnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Seen& o) const {
-    return hWnd == o.hWnd && message == o.message && wParam == o.wParam && lParam == o.lParam;
-  }
-};
-
-std::ostream& operator<<(std::ostream& os, const Seen& s) {
-  return os << "{" << s.hWnd << ", 0x" << std::hex << s.message << std::dec << ", " << s.wParam
-            << ", " << s.lParam << "}";
-}
-
-std::vector<Seen> s_seen;
+MessageLog s_seen{WM_ACTIVATE, WM_ACTIVATEAPP};
 
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP) s_seen.push_back({hWnd, msg, wParam, lParam});
+  s_seen.Record(hWnd, msg, wParam, lParam);
   return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-bool Saw(const Seen& s) {
-  for (const Seen& seen : s_seen)
-    if (seen == s) return true;
-  return false;
 }
 
 class ActivationTest : public ::testing::Test {
@@ -51,7 +31,7 @@ class ActivationTest : public ::testing::Test {
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = "activation";
     RegisterClassA(&wc);
-    s_seen.clear();
+    s_seen.Clear();
   }
   void TearDown() override { CoreResetState(); }
 
@@ -69,51 +49,51 @@ class ActivationTest : public ::testing::Test {
 
 TEST_F(ActivationTest, WindowCreatedVisibleIsActivatedWhateverItsStyle) {
   HWND hFirst = Create(WS_EX_TOPMOST, WS_VISIBLE);
-  ASSERT_TRUE(PumpUntil(hFirst, [&] { return Saw({hFirst, WM_ACTIVATE, WA_ACTIVE, 0}); }));
-  EXPECT_TRUE(Saw({hFirst, WM_ACTIVATEAPP, TRUE, 0}));
+  ASSERT_TRUE(PumpUntil(hFirst, [&] { return s_seen.Saw({WM_ACTIVATE, WA_ACTIVE, 0, hFirst}); }));
+  EXPECT_TRUE(s_seen.Saw({WM_ACTIVATEAPP, TRUE, 0, hFirst}));
 
   // WS_EX_NOACTIVATE does not keep a window created visible from it: the
   // first window is told which one took the activation, and the
   // application, keeping it, hears nothing.
   HWND hSecond = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, WS_VISIBLE);
-  s_seen.clear();
-  ASSERT_TRUE(PumpUntil(hFirst, [&] { return Saw({hSecond, WM_ACTIVATE, WA_ACTIVE, 0}); }));
-  EXPECT_TRUE(Saw({hFirst, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hSecond}));
-  for (const Seen& s : s_seen) EXPECT_NE(s.message, (UINT)WM_ACTIVATEAPP) << s;
+  s_seen.Clear();
+  ASSERT_TRUE(PumpUntil(hFirst, [&] { return s_seen.Saw({WM_ACTIVATE, WA_ACTIVE, 0, hSecond}); }));
+  EXPECT_TRUE(s_seen.Saw({WM_ACTIVATE, WA_INACTIVE, (LPARAM)hSecond, hFirst}));
+  EXPECT_EQ(s_seen.Count(WM_ACTIVATEAPP), 0u);
 }
 
 TEST_F(ActivationTest, WindowShownWithoutActivationLeavesItWhereItWas) {
   HWND hClock = Create(WS_EX_TOPMOST, WS_VISIBLE);
-  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hClock, WM_ACTIVATE, WA_ACTIVE, 0}); }));
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return s_seen.Saw({WM_ACTIVATE, WA_ACTIVE, 0, hClock}); }));
   HWND hBlank = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0);
   EXPECT_FALSE(ShowWindow(hBlank, SW_SHOWNOACTIVATE)) << "was hidden";
   ASSERT_TRUE(PumpUntil(hClock, [&] { return Viewable(hBlank); }));
-  s_seen.clear();
+  s_seen.Clear();
   PumpUntil(
-      hClock, [] { return !s_seen.empty(); }, 300);
-  EXPECT_TRUE(s_seen.empty()) << s_seen[0];
+      hClock, [] { return !s_seen.Empty(); }, 300);
+  EXPECT_EQ(s_seen.Heard(), std::vector<Message>{});
   EXPECT_TRUE(ShowWindow(hBlank, SW_SHOWNOACTIVATE)) << "was visible";
 
   // SW_SHOW does activate.
   EXPECT_TRUE(ShowWindow(hBlank, SW_SHOW));
-  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hBlank, WM_ACTIVATE, WA_ACTIVE, 0}); }));
-  EXPECT_TRUE(Saw({hClock, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hBlank}));
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return s_seen.Saw({WM_ACTIVATE, WA_ACTIVE, 0, hBlank}); }));
+  EXPECT_TRUE(s_seen.Saw({WM_ACTIVATE, WA_INACTIVE, (LPARAM)hBlank, hClock}));
 }
 
 TEST_F(ActivationTest, AnotherProgramTakingItTellsEveryTopLevelWindow) {
   HWND hClock = Create(WS_EX_TOPMOST, WS_VISIBLE);
   HWND hBlank = Create(WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0);
   ShowWindow(hBlank, SW_SHOWNOACTIVATE);
-  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hClock, WM_ACTIVATE, WA_ACTIVE, 0}); }));
-  s_seen.clear();
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return s_seen.Saw({WM_ACTIVATE, WA_ACTIVE, 0, hClock}); }));
+  s_seen.Clear();
   Window other = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(m_dpy, other);
   XSync(m_dpy, False);
   XSetInputFocus(m_dpy, other, RevertToParent, CurrentTime);
   XSync(m_dpy, False);
-  ASSERT_TRUE(PumpUntil(hClock, [&] { return Saw({hBlank, WM_ACTIVATEAPP, FALSE, 0}); }));
-  EXPECT_TRUE(Saw({hClock, WM_ACTIVATE, WA_INACTIVE, 0}));
-  EXPECT_TRUE(Saw({hClock, WM_ACTIVATEAPP, FALSE, 0}));
+  ASSERT_TRUE(PumpUntil(hClock, [&] { return s_seen.Saw({WM_ACTIVATEAPP, FALSE, 0, hBlank}); }));
+  EXPECT_TRUE(s_seen.Saw({WM_ACTIVATE, WA_INACTIVE, 0, hClock}));
+  EXPECT_TRUE(s_seen.Saw({WM_ACTIVATEAPP, FALSE, 0, hClock}));
   XDestroyWindow(m_dpy, other);
   XSync(m_dpy, False);
 }

@@ -14,6 +14,7 @@
 
 #include "backends.h"
 #include "image.h"
+#include "messages.h"
 #include "pump.h"
 #include "sway.h"
 #include "xserver.h"
@@ -38,32 +39,12 @@ Sway& ProcessSway() {
   return sway;
 }
 
-struct Heard {
-  UINT message;
-  WPARAM wParam;
-  bool operator==(const Heard& o) const { return message == o.message && wParam == o.wParam; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Heard& h) {
-  return os << "{0x" << std::hex << h.message << std::dec << ", " << h.wParam << "}";
-}
-
-std::vector<Heard> s_heard;
+MessageLog s_heard{WM_ACTIVATEAPP, WM_ACTIVATE, WM_SIZE, WM_DESTROY, WM_NCDESTROY};
 int s_paints = 0;
 
 LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_ACTIVATEAPP:
-    case WM_ACTIVATE:
-    case WM_SIZE:
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-      s_heard.push_back(Heard{msg, msg == WM_SIZE ? (WPARAM)lParam : wParam});
-      break;
-    case WM_PAINT:
-      ++s_paints;
-      break;
-  }
+  s_heard.Record(hWnd, msg, wParam, lParam);
+  if (msg == WM_PAINT) ++s_paints;
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
 
@@ -72,12 +53,6 @@ bool Mostly(const Image& img, uint32_t colour) {
   size_t n = 0;
   for (uint32_t p : img.pixels) n += p == colour;
   return !img.pixels.empty() && n * 20 >= img.pixels.size() * 19;
-}
-
-size_t Count(UINT message) {
-  size_t n = 0;
-  for (const Heard& h : s_heard) n += h.message == message;
-  return n;
 }
 
 enum class System { X11, Wayland };
@@ -100,7 +75,7 @@ class ContractTest : public ::testing::TestWithParam<System> {
       wc.lpszClassName = "contract";
       RegisterClassA(&wc);
     }
-    s_heard.clear();
+    s_heard.Clear();
     s_paints = 0;
   }
   void TearDown() override {
@@ -123,12 +98,10 @@ class ContractTest : public ::testing::TestWithParam<System> {
 TEST_P(ContractTest, AWindowCreatedVisibleIsPaintedAndActivatedInWindowsOrder) {
   HWND hWnd = Create(WS_VISIBLE);
   ASSERT_NE(hWnd, nullptr);
-  ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0 && Count(WM_ACTIVATE) > 0; }))
-      << "paints " << s_paints << ", activations " << Count(WM_ACTIVATE);
-  std::vector<Heard> activation;
-  for (const Heard& h : s_heard)
-    if (h.message == WM_ACTIVATEAPP || h.message == WM_ACTIVATE) activation.push_back(h);
-  EXPECT_EQ(activation, (std::vector<Heard>{{WM_ACTIVATEAPP, TRUE}, {WM_ACTIVATE, WA_ACTIVE}}));
+  ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0 && s_heard.Count(WM_ACTIVATE) > 0; }))
+      << "paints " << s_paints << ", activations " << s_heard.Count(WM_ACTIVATE);
+  EXPECT_EQ(s_heard.Messages({WM_ACTIVATEAPP, WM_ACTIVATE}),
+            (std::vector<Message>{{WM_ACTIVATEAPP, TRUE, 0}, {WM_ACTIVATE, WA_ACTIVE, 0}}));
   RECT rect;
   ASSERT_TRUE(GetClientRect(hWnd, &rect));
   EXPECT_EQ(rect.right, kWidth);
@@ -169,7 +142,8 @@ TEST_P(ContractTest, MoveWindowGivesTheSizeBeforeItReturns) {
   HWND hWnd = Create(0);
   ASSERT_NE(hWnd, nullptr);
   ASSERT_TRUE(MoveWindow(hWnd, 0, 0, kWidth / 2, kHeight / 2, TRUE));
-  EXPECT_EQ(s_heard, (std::vector<Heard>{{WM_SIZE, (WPARAM)MAKELPARAM(kWidth / 2, kHeight / 2)}}));
+  EXPECT_EQ(s_heard.Messages(),
+            (std::vector<Message>{{WM_SIZE, SIZE_RESTORED, MAKELPARAM(kWidth / 2, kHeight / 2)}}));
   RECT rect;
   ASSERT_TRUE(GetClientRect(hWnd, &rect));
   EXPECT_EQ(rect.right, kWidth / 2);
@@ -180,12 +154,10 @@ TEST_P(ContractTest, DestroyWindowEndsItAsWindowsDoes) {
   HWND hWnd = Create(WS_VISIBLE);
   ASSERT_NE(hWnd, nullptr);
   ASSERT_TRUE(PumpUntil(hWnd, [] { return s_paints > 0; }));
-  s_heard.clear();
+  s_heard.Clear();
   ASSERT_TRUE(DestroyWindow(hWnd));
-  std::vector<Heard> ending;
-  for (const Heard& h : s_heard)
-    if (h.message == WM_DESTROY || h.message == WM_NCDESTROY) ending.push_back(h);
-  EXPECT_EQ(ending, (std::vector<Heard>{{WM_DESTROY, 0}, {WM_NCDESTROY, 0}}));
+  EXPECT_EQ(s_heard.Messages({WM_DESTROY, WM_NCDESTROY}),
+            (std::vector<Message>{{WM_DESTROY, 0, 0}, {WM_NCDESTROY, 0, 0}}));
   RECT rect;
   SetLastError(0);
   EXPECT_FALSE(GetClientRect(hWnd, &rect));

@@ -12,29 +12,16 @@
 #include <vector>
 
 #include "core.h"
+#include "messages.h"
 #include "recording_backend.h"
 
 namespace {
 
-struct Heard {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Heard& o) const {
-    return message == o.message && wParam == o.wParam && lParam == o.lParam;
-  }
-};
-
-std::ostream& operator<<(std::ostream& os, const Heard& h) {
-  return os << "{" << std::hex << h.message << ", " << h.wParam << ", " << h.lParam << "}"
-            << std::dec;
-}
-
 // What windows heard through their procedure (activation messages with the
 // window that heard them), and a window to destroy the first time it is
 // asked for a cursor.
-std::vector<Heard> s_heard;
-std::vector<std::pair<HWND, Heard>> s_activation;
+MessageLog s_heard{WM_SIZE, WM_SETCURSOR, WM_DISPLAYCHANGE};
+MessageLog s_activation{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE};
 HWND s_destroyOnCursor = nullptr;
 // The backend, and how many messages a window heard while it read events.
 const RecordingBackend* s_backend = nullptr;
@@ -42,10 +29,8 @@ int s_heardWhileReading = 0;
 
 LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (s_backend->reading) ++s_heardWhileReading;
-  if (msg == WM_SIZE || msg == WM_SETCURSOR || msg == WM_DISPLAYCHANGE)
-    s_heard.push_back(Heard{msg, wParam, lParam});
-  if (msg == WM_ACTIVATEAPP || msg == WM_NCACTIVATE || msg == WM_ACTIVATE)
-    s_activation.push_back({hWnd, Heard{msg, wParam, lParam}});
+  s_heard.Record(hWnd, msg, wParam, lParam);
+  s_activation.Record(hWnd, msg, wParam, lParam);
   if (msg == WM_SETCURSOR && hWnd == s_destroyOnCursor) DestroyWindow(hWnd);
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
@@ -64,8 +49,8 @@ class CoreTest : public ::testing::Test {
       wc.lpszClassName = names.back().c_str();
       RegisterClassA(&wc);
     }
-    s_heard.clear();
-    s_activation.clear();
+    s_heard.Clear();
+    s_activation.Clear();
     s_destroyOnCursor = nullptr;
     s_backend = &m_backend;
     s_heardWhileReading = 0;
@@ -79,14 +64,14 @@ class CoreTest : public ::testing::Test {
 
   // The messages queued, in order, up to one posted after the events the
   // window system has yet to report.
-  std::vector<Heard> Queued() {
+  std::vector<Message> Queued() {
     const UINT kEnd = 0x0401;  // the application's own
     HWND end = Make();
     m_backend.events.push_back([=] { PostMessageA(end, kEnd, 0, 0); });
-    std::vector<Heard> queued;
+    std::vector<Message> queued;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != kEnd)
-      if (msg.message != WM_PAINT) queued.push_back(Heard{msg.message, msg.wParam, msg.lParam});
+      if (msg.message != WM_PAINT) queued.push_back(Message{msg.message, msg.wParam, msg.lParam});
     return queued;
   }
 
@@ -164,15 +149,15 @@ TEST_P(ResizeTest, RepaintsAsTheClassAsksAndTellsTheNewSize) {
   ASSERT_NE(hWnd, nullptr);
   CoreWindow* window = CoreFindWindow(hWnd);
   window->invalid = false;
-  s_heard.clear();
+  s_heard.Clear();
   CoreResized(hWnd, c.width, c.height);
   EXPECT_EQ(window->invalid, c.repainted);
   EXPECT_EQ(window->width, c.width);
   EXPECT_EQ(window->height, c.height);
   bool changed = c.width != 100 || c.height != 80;
-  std::vector<Heard> expected;
-  if (changed) expected.push_back(Heard{WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height)});
-  EXPECT_EQ(s_heard, expected);
+  std::vector<Message> expected;
+  if (changed) expected.push_back(Message{WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height)});
+  EXPECT_EQ(s_heard.Messages(), expected);
   // MoveWindow without bRepaint never repaints.
   window->invalid = false;
   MoveWindow(hWnd, 0, 0, c.width + 50, c.height + 50, FALSE);
@@ -195,11 +180,11 @@ TEST_F(CoreTest, PointerAsksForTheCursorThenReportsAMove) {
   HWND hWnd = Make();
   ASSERT_NE(hWnd, nullptr);
   std::string h = RecordingBackend::Handle(hWnd);
-  Heard setCursor{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)};
+  Message setCursor{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)};
   CorePointerAt(hWnd, {7, 9}, {7, 9}, false);  // an entry the window system reports apart
   CorePointerAt(hWnd, {8, 10}, {8, 10}, true);
-  EXPECT_EQ(s_heard, (std::vector<Heard>{setCursor, setCursor}));
-  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(8, 10)}}));
+  EXPECT_EQ(s_heard.Messages(), (std::vector<Message>{setCursor, setCursor}));
+  EXPECT_EQ(Queued(), (std::vector<Message>{{WM_MOUSEMOVE, 0, MAKELPARAM(8, 10)}}));
   // SetCursor acts on the window the pointer is over.
   m_backend.calls.clear();
   SetCursor(nullptr);
@@ -221,9 +206,9 @@ TEST_F(CoreTest, ButtonsArePostedWhereThePointerIs) {
   CorePostButton(hWnd, CoreButton::Left, 1, 2);
   CorePostButton(hWnd, CoreButton::Middle, 3, 4);
   CorePostButton(hWnd, CoreButton::Right, 5, 6);
-  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_LBUTTONDOWN, 0, MAKELPARAM(1, 2)},
-                                          {WM_MBUTTONDOWN, 0, MAKELPARAM(3, 4)},
-                                          {WM_RBUTTONDOWN, 0, MAKELPARAM(5, 6)}}));
+  EXPECT_EQ(Queued(), (std::vector<Message>{{WM_LBUTTONDOWN, 0, MAKELPARAM(1, 2)},
+                                            {WM_MBUTTONDOWN, 0, MAKELPARAM(3, 4)},
+                                            {WM_RBUTTONDOWN, 0, MAKELPARAM(5, 6)}}));
 }
 
 // Pointer reports still queued predate the change (their coordinates no
@@ -237,11 +222,12 @@ TEST_F(CoreTest, DisplayChangeTellsTopLevelWindowsAndDropsStalePointerReports) {
   const UINT kOther = 0x0402;  // the application's own
   PostMessageA(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   PostMessageA(hWnd, kOther, 0, 0);
-  s_heard.clear();
+  s_heard.Clear();
   CoreSetMonitors({RECT{0, 0, 1280, 1024}}, 0);
   CoreDisplayChanged();
-  EXPECT_EQ(s_heard, (std::vector<Heard>{{WM_DISPLAYCHANGE, 24, MAKELPARAM(1280, 1024)}}));
-  EXPECT_EQ(Queued(), (std::vector<Heard>{{kOther, 0, 0}}));
+  EXPECT_EQ(s_heard.Messages(),
+            (std::vector<Message>{{WM_DISPLAYCHANGE, 24, MAKELPARAM(1280, 1024)}}));
+  EXPECT_EQ(Queued(), (std::vector<Message>{{kOther, 0, 0}}));
 }
 
 // After the displays changed, what the window system reports of a pointer
@@ -270,8 +256,8 @@ TEST_P(CoreSettleTest, TheDisplaysChangingIsNotAMove) {
   Queued();
   if (c.changed) CoreDisplayChanged();
   CorePointerAt(hWnd, c.next, c.next, true);
-  std::vector<Heard> moved = {{WM_MOUSEMOVE, 0, MAKELPARAM(c.next.x, c.next.y)}};
-  EXPECT_EQ(Queued(), c.heard ? moved : std::vector<Heard>{});
+  std::vector<Message> moved = {{WM_MOUSEMOVE, 0, MAKELPARAM(c.next.x, c.next.y)}};
+  EXPECT_EQ(Queued(), c.heard ? moved : std::vector<Message>{});
   // A real move ends the settling: the next report at that place counts.
   CorePointerAt(hWnd, {5, 5}, {5, 5}, true);
   CorePointerAt(hWnd, {5, 5}, {5, 5}, true);
@@ -295,8 +281,8 @@ TEST_F(CoreTest, EventsReadWhileWaitingComeInOrder) {
   ASSERT_NE(hWnd, nullptr);
   m_backend.events.push_back([&] { CorePointerAt(hWnd, {3, 3}, {3, 3}, true); });
   m_backend.events.push_back([&] { CorePostKey(hWnd, 'a', 30, false); });
-  EXPECT_EQ(Queued(), (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)},
-                                          {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
+  EXPECT_EQ(Queued(), (std::vector<Message>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)},
+                                            {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
 }
 
 // What the window system reports while the backend reads its events (a
@@ -311,15 +297,15 @@ TEST_F(CoreTest, ReportsReachTheApplicationOnlyAfterTheReadReturns) {
     CoreSetActive(hWnd, true, nullptr);
     CorePostKey(hWnd, 'a', 30, false);
   });
-  std::vector<Heard> queued = Queued();
+  std::vector<Message> queued = Queued();
   EXPECT_EQ(s_heardWhileReading, 0);
-  EXPECT_EQ(s_heard,
-            (std::vector<Heard>{{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
-                                {WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 90)}}));
-  ASSERT_FALSE(s_activation.empty());
-  EXPECT_EQ(s_activation.back(), std::make_pair(hWnd, Heard{WM_ACTIVATE, WA_ACTIVE, 0}));
-  EXPECT_EQ(queued, (std::vector<Heard>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 4)},
-                                        {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
+  EXPECT_EQ(s_heard.Messages(),
+            (std::vector<Message>{{WM_SETCURSOR, (WPARAM)hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+                                  {WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 90)}}));
+  ASSERT_FALSE(s_activation.Empty());
+  EXPECT_EQ(s_activation.Heard().back(), (Message{WM_ACTIVATE, WA_ACTIVE, 0, hWnd}));
+  EXPECT_EQ(queued, (std::vector<Message>{{WM_MOUSEMOVE, 0, MAKELPARAM(3, 4)},
+                                          {WM_KEYDOWN, 'A', 1 | (30 << 16)}}));
 }
 
 // The activation as Windows tells it: the application's windows hear when
@@ -333,19 +319,18 @@ TEST_F(CoreTest, ActivationIsToldAsItPassesBetweenWindows) {
   CoreSetActive(b, true, nullptr);
   CoreSetActive(b, true, nullptr);   // no change
   CoreSetActive(b, false, nullptr);  // to another program
-  using Seen = std::pair<HWND, Heard>;
-  EXPECT_EQ(s_activation, (std::vector<Seen>{{a, {WM_ACTIVATEAPP, TRUE, 0}},
-                                             {b, {WM_ACTIVATEAPP, TRUE, 0}},
-                                             {a, {WM_NCACTIVATE, TRUE, 0}},
-                                             {a, {WM_ACTIVATE, WA_ACTIVE, 0}},
-                                             {a, {WM_NCACTIVATE, FALSE, 0}},
-                                             {a, {WM_ACTIVATE, WA_INACTIVE, (LPARAM)b}},
-                                             {b, {WM_NCACTIVATE, TRUE, 0}},
-                                             {b, {WM_ACTIVATE, WA_ACTIVE, 0}},
-                                             {b, {WM_NCACTIVATE, FALSE, 0}},
-                                             {b, {WM_ACTIVATE, WA_INACTIVE, 0}},
-                                             {a, {WM_ACTIVATEAPP, FALSE, 0}},
-                                             {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
+  EXPECT_EQ(s_activation.Heard(), (std::vector<Message>{{WM_ACTIVATEAPP, TRUE, 0, a},
+                                                        {WM_ACTIVATEAPP, TRUE, 0, b},
+                                                        {WM_NCACTIVATE, TRUE, 0, a},
+                                                        {WM_ACTIVATE, WA_ACTIVE, 0, a},
+                                                        {WM_NCACTIVATE, FALSE, 0, a},
+                                                        {WM_ACTIVATE, WA_INACTIVE, (LPARAM)b, a},
+                                                        {WM_NCACTIVATE, TRUE, 0, b},
+                                                        {WM_ACTIVATE, WA_ACTIVE, 0, b},
+                                                        {WM_NCACTIVATE, FALSE, 0, b},
+                                                        {WM_ACTIVATE, WA_INACTIVE, 0, b},
+                                                        {WM_ACTIVATEAPP, FALSE, 0, a},
+                                                        {WM_ACTIVATEAPP, FALSE, 0, b}}));
   EXPECT_FALSE(CoreAnyActive());
 }
 
@@ -356,13 +341,12 @@ TEST_F(CoreTest, TheUserActiveElsewhereTellsTheApplicationOnlyWhenNoneOfOursIsAc
   HWND a = Make(), b = Make();
   ASSERT_TRUE(a && b);
   CoreUserActiveElsewhere();
-  using Seen = std::pair<HWND, Heard>;
-  EXPECT_EQ(s_activation,
-            (std::vector<Seen>{{a, {WM_ACTIVATEAPP, FALSE, 0}}, {b, {WM_ACTIVATEAPP, FALSE, 0}}}));
+  EXPECT_EQ(s_activation.Heard(),
+            (std::vector<Message>{{WM_ACTIVATEAPP, FALSE, 0, a}, {WM_ACTIVATEAPP, FALSE, 0, b}}));
   CoreSetActive(b, true, nullptr);
-  s_activation.clear();
+  s_activation.Clear();
   CoreUserActiveElsewhere();
-  EXPECT_EQ(s_activation, std::vector<Seen>{});
+  EXPECT_EQ(s_activation.Heard(), std::vector<Message>{});
   EXPECT_TRUE(CoreAnyActive());
 }
 
@@ -377,15 +361,15 @@ TEST_F(CoreTest, MessagesComePostedThenQuitThenPaintThenTimers) {
   std::this_thread::sleep_for(std::chrono::milliseconds(3 * USER_TIMER_MINIMUM));
   PostMessageA(hWnd, kOther, 0, 0);
   PostQuitMessage(4);
-  std::vector<Heard> got;
+  std::vector<Message> got;
   MSG msg;
   for (int i = 0; i < 4; ++i) {
     BOOL more = GetMessageA(&msg, nullptr, 0, 0);
     EXPECT_EQ(more, msg.message != WM_QUIT);
-    got.push_back(Heard{msg.message, msg.wParam, msg.lParam});
+    got.push_back(Message{msg.message, msg.wParam, msg.lParam});
     if (msg.message == WM_PAINT) DispatchMessageA(&msg);  // validates it
   }
-  EXPECT_EQ(got, (std::vector<Heard>{
+  EXPECT_EQ(got, (std::vector<Message>{
                      {kOther, 0, 0}, {WM_QUIT, 4, 0}, {WM_PAINT, 0, 0}, {WM_TIMER, 5, 0}}));
 }
 

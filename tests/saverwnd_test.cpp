@@ -5,20 +5,15 @@
 #include <vector>
 
 #include "blankwnd.h"
+#include "messages.h"
 #include "offscreen_backend.h"
 #include "saverwnd.h"
 
 namespace {
 
-struct Sent {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
 struct MessageCase {
   const char* name;
-  std::vector<Sent> messages;
+  std::vector<Message> messages;
   bool closes;
   LRESULT lastResult;  // what the window answers to the last message
 };
@@ -45,7 +40,7 @@ TEST_P(SaverWndTest, ClosesOnlyWhenItShould) {
   ASSERT_TRUE(pBlank->Create(CRect(0, 0, 10, 10)));
 
   LRESULT result = 0;
-  for (const Sent& s : c.messages) {
+  for (const Message& s : c.messages) {
     LPARAM lParam = s.lParam == kOwnWindow       ? (LPARAM)pBlank->m_hWnd
                     : s.lParam == kForeignWindow ? (LPARAM)kForeign
                                                  : s.lParam;
