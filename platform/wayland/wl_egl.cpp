@@ -119,24 +119,11 @@ void WlForgetGL(HWND hWnd) {
   if (s.current == hWnd) s.current = nullptr;
 }
 
-namespace {
-
-// OpenGL will not draw to a window it was to cover: black covers it.
-void CoverBlack(HWND hWnd) {
-  WlWindow* win = WlFindWindow(hWnd);
-  if (!win->blackUntilDrawn) {
-    win->blackUntilDrawn = true;
-    if (win->configured) WlShowBlack(hWnd, win, win->width, win->height);
-  }
-}
-
-}  // namespace
-
 HGLRC WaylandBackend::CreateContext(HWND hWnd) {
   EGLContext context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, nullptr);
   if (context != EGL_NO_CONTEXT) return (HGLRC)context;
   CoreTrace("eglCreateContext failed: 0x%x", eglGetError());
-  CoverBlack(hWnd);
+  WlShownNoFrames(hWnd);
   return nullptr;
 }
 
@@ -152,7 +139,7 @@ bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
   s.context = (EGLContext)context;
   if (!Bind(WlFindWindow(hWnd))) {
     s.context = before;
-    CoverBlack(hWnd);
+    WlShownNoFrames(hWnd);
     return false;
   }
   s.current = hWnd;
@@ -166,12 +153,6 @@ bool WaylandBackend::SwapBuffers(HWND hWnd) {
   // error): the configure repaints the window, and the frame comes then.
   if (!win->configured) return true;
   if (!eglSwapBuffers(s.display, win->eglSurface)) return false;
-  // The frame took the place of the black buffer shown until now.
-  win->blackDue = false;
-  if (win->black) {
-    wl_buffer_destroy(win->black);
-    win->black = nullptr;
-  }
-  WlAskKeyboard(hWnd, win);
+  WlShownFrame(hWnd, win);
   return true;
 }

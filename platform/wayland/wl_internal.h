@@ -120,9 +120,11 @@ struct WlWindow : CoreWindow {
   bool configured = false;            // the role's first configure acked: buffers may come
   bool askKeyboard = false;           // a toplevel to ask the keyboard for once it shows
   bool closed = false;                // the compositor took the role away
-  bool blackUntilDrawn = false;       // black until a frame, else nothing
-  bool blackDue = false;              // black if its paint brings no frame
-  wl_buffer* black = nullptr;         // shown until OpenGL draws
+  // What it shows (wl_shown.cpp's alone): black until a frame, or nothing;
+  // black due if its paint brings no frame; the black buffer shown.
+  bool blackUntilDrawn = false;
+  bool blackDue = false;
+  wl_buffer* black = nullptr;
   int blackWidth = 0, blackHeight = 0;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
@@ -147,17 +149,35 @@ HWND WlFindSurface(wl_surface* surface);
 // Asks the compositor to give a toplevel shown anew the keyboard, where it
 // is to have it (askKeyboard) and the compositor lets it.
 void WlAskKeyboard(HWND hWnd, WlWindow* win);
-// Shows the window black at the size, the buffer made once a size, where
-// nothing else will cover it.
-void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height);
-// Shows black the windows whose paint since their configure brought no
-// frame: a window must show, drawn or not.
-void WlShowDueBlack();
 // The outputs changed: windows follow once the program moves them.
 void WlOutputsChanged();
 // The outputs said their scales anew: each window draws at its output's,
 // where the compositor does not tell it its own.
 void WlFollowScales();
+
+// ---- wl_shown.cpp: what a window's surface shows ---------------------------
+// (nothing, then black, then OpenGL's frames)
+
+// A buffer of the size from zero-filled shared memory: black in XRGB,
+// clear in ARGB; null when there is no memory for it.
+wl_buffer* WlZeroBuffer(int width, int height, uint32_t format);
+// A window made, of the class: black until drawn, or nothing.
+void WlShownMade(WlWindow* win, const WNDCLASSA& cls);
+// The role's configure gave the window a size in pixels: the frames follow
+// it, or black shows at it (at once where OpenGL is not to cover the
+// window, else where its paint brings no frame).
+void WlShownSized(HWND hWnd, WlWindow* win, int width, int height);
+// Shows black the windows whose paint since their configure brought no
+// frame: a window must show, drawn or not. At each read of events.
+void WlShowDueBlack();
+// OpenGL will not draw to the window it was to cover: black covers it.
+void WlShownNoFrames(HWND hWnd);
+// OpenGL presented a frame: it takes the place of black.
+void WlShownFrame(HWND hWnd, WlWindow* win);
+// The window's pixels go to another surface of its own.
+void WlShownMoved(WlWindow* win);
+// The window's surface is going.
+void WlShownGone(WlWindow* win);
 
 // ---- wl_input.cpp: the seat: keyboard, pointer, activation ----------------
 

@@ -2,9 +2,6 @@
 // output its corner is on as an overlay layer surface (or, where the
 // compositor has no layer shell, a fullscreen toplevel). A window with the
 // black brush, or one OpenGL cannot draw to, shows black.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "wl_internal.h"
@@ -14,23 +11,6 @@ namespace {
 uintptr_t s_nextHandle = 0x10000;
 
 WlWindow* Find(void* data) { return WlFindWindow((HWND)data); }
-
-// A buffer of the size from zero-filled shared memory: black in XRGB,
-// clear in ARGB; null when there is no memory for it.
-wl_buffer* ZeroBuffer(int width, int height, uint32_t format) {
-  if (!Wl().shm) return nullptr;
-  size_t stride = (size_t)width * 4, size = stride * (size_t)height;
-  int fd = memfd_create("vesmor-black", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  wl_buffer* buffer = nullptr;
-  if (ftruncate(fd, (off_t)size) == 0) {
-    wl_shm_pool* pool = wl_shm_create_pool(Wl().shm, fd, (int32_t)size);
-    buffer = wl_shm_pool_create_buffer(pool, 0, width, height, (int32_t)stride, format);
-    wl_shm_pool_destroy(pool);
-  }
-  close(fd);
-  return buffer;
-}
 
 // ---- asking for the keyboard
 
@@ -50,20 +30,6 @@ void WlAskKeyboard(HWND hWnd, WlWindow* win) {
   xdg_activation_token_v1_add_listener(token, &kTokenListener, hWnd);
   xdg_activation_token_v1_set_surface(token, win->surface);
   xdg_activation_token_v1_commit(token);
-}
-
-void WlShowBlack(HWND hWnd, WlWindow* win, int width, int height) {
-  // One buffer a size: the compositor reads each new one whole.
-  if (!win->black || win->blackWidth != width || win->blackHeight != height) {
-    if (win->black) wl_buffer_destroy(win->black);
-    win->black = ZeroBuffer(width, height, WL_SHM_FORMAT_XRGB8888);
-    win->blackWidth = width;
-    win->blackHeight = height;
-    wl_surface_attach(WlShown(win), win->black, 0, 0);
-    wl_surface_damage_buffer(WlShown(win), 0, 0, width, height);
-  }
-  wl_surface_commit(WlShown(win));
-  WlAskKeyboard(hWnd, win);
 }
 
 namespace {
@@ -158,17 +124,14 @@ void CoverOwnOutput(HWND hWnd, WlWindow* win, int* width, int* height) {
     wl_region* none = wl_compositor_create_region(Wl().compositor);
     wl_surface_set_input_region(win->surface, none);
     wl_region_destroy(none);
-    if (win->black) {  // was on the surface itself: shown anew on the content
-      wl_buffer_destroy(win->black);
-      win->black = nullptr;
-    }
+    WlShownMoved(win);
     WlRebindGL(hWnd);
   }
   // Once spanned and then not, the content covers the surface as it is.
   wl_subsurface_set_position(win->subsurface, spanned ? own.left - all.left : 0,
                              spanned ? own.top - all.top : 0);
   if (win->clear) wl_buffer_destroy(win->clear);
-  win->clear = ZeroBuffer(*width * scale, *height * scale, WL_SHM_FORMAT_ARGB8888);
+  win->clear = WlZeroBuffer(*width * scale, *height * scale, WL_SHM_FORMAT_ARGB8888);
   wl_surface_attach(win->surface, win->clear, 0, 0);
   wl_surface_damage_buffer(win->surface, 0, 0, *width * scale, *height * scale);
   wl_surface_commit(win->surface);
@@ -191,12 +154,7 @@ void Configured(HWND hWnd, WlWindow* win, int width, int height) {
   if (win->viewport) wp_viewport_set_destination(win->viewport, win->unitWidth, win->unitHeight);
   width = WlToPixels(win->unitWidth, win->scale120);
   height = WlToPixels(win->unitHeight, win->scale120);
-  if (win->eglWindow)
-    wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
-  else if (win->blackUntilDrawn)
-    WlShowBlack(hWnd, win, width, height);
-  else
-    win->blackDue = true;
+  WlShownSized(hWnd, win, width, height);
   if (first) CoreInvalidate(win);
   CoreResized(hWnd, width, height);
 }
@@ -288,7 +246,7 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   if (win->layer) zwlr_layer_surface_v1_destroy(win->layer);
   if (win->toplevel) xdg_toplevel_destroy(win->toplevel);
   if (win->xdgSurface) xdg_surface_destroy(win->xdgSurface);
-  if (win->black) wl_buffer_destroy(win->black);
+  WlShownGone(win);
   if (win->viewport) wp_viewport_destroy(win->viewport);
   if (win->fraction) wp_fractional_scale_v1_destroy(win->fraction);
   if (win->subsurface) wl_subsurface_destroy(win->subsurface);
@@ -301,8 +259,6 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   win->layer = nullptr;
   win->toplevel = nullptr;
   win->xdgSurface = nullptr;
-  win->black = nullptr;
-  win->blackDue = false;
   win->surface = going ? nullptr : wl_compositor_create_surface(Wl().compositor);
   win->output = nullptr;
   win->viewport = nullptr;
@@ -324,16 +280,6 @@ HWND WlFindSurface(wl_surface* surface) {
     if (WlFindWindow(hWnd)->surface == surface || WlFindWindow(hWnd)->content == surface)
       return hWnd;
   return nullptr;
-}
-
-void WlShowDueBlack() {
-  for (HWND hWnd : CoreWindows()) {
-    WlWindow* win = WlFindWindow(hWnd);
-    if (win->blackDue && win->configured && !win->invalid) {
-      win->blackDue = false;
-      WlShowBlack(hWnd, win, win->width, win->height);
-    }
-  }
 }
 
 void WlFollowScales() {
@@ -368,10 +314,7 @@ CoreWindow* WaylandBackend::NewWindow(const CoreWindow& record, const WNDCLASSA&
   win->x = x;
   win->y = y;
   win->glCapable = WlHasGL();
-  // As an X window's background: where OpenGL will cover every pixel (no
-  // class brush), the compositor reads no buffer before the first frame,
-  // unless the window was painted without one.
-  win->blackUntilDrawn = !win->glCapable || cls.hbrBackground;
+  WlShownMade(win, cls);
   win->surface = wl_compositor_create_surface(Wl().compositor);
   *hWnd = (HWND)s_nextHandle;
   s_nextHandle += 4;
