@@ -1,7 +1,4 @@
-// The scenarios every session runs. On weston 10 (no layer shell) the
-// program takes its fullscreen form on a real compositor, its pixman
-// renderer showing the surface as drawn; under Wine it is the Windows
-// program on the same X server as the X11 session's.
+// The scenarios every kind of session runs, and the one table of them.
 #include "session_test.h"
 
 #include <algorithm>
@@ -11,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "wine.h"
+#include "clocks.h"
+#include "process.h"
 
 using namespace harness;
 
@@ -28,31 +26,41 @@ bool ShowsTheTimeOn(const Session& session, std::string* shown) {
       30000);
 }
 
-// Where the Windows build is not made (the sanitizer build), Wine's
-// sessions are skipped, as the other Windows tests are.
-std::string Skipped(SessionKind kind) {
-  return kind == SessionKind::Wine ? NoWindowsBuild(WineScr()) : "";
+// Why the kind cannot run the scenario here, or "".
+std::string Skipped(const std::string& name, bool quickScreen = false) {
+  const SessionKind& kind = FindSession(name);
+  if (std::string why = kind.unavailable(); !why.empty()) return why;
+  if (quickScreen && !kind.readsQuickly)
+    return name + "'s screen reads back too slowly to watch each second";
+  return "";
 }
 
-}  // namespace
-
-std::string SessionName(const ::testing::TestParamInfo<SessionKind>& p) { return Name(p.param); }
-
-std::ostream& operator<<(std::ostream& os, SessionInput input) {
-  static const char* const kInputs[] = {"Key", "Click", "Motion"};
-  return os << kInputs[(int)input];
-}
+std::string SessionName(const ::testing::TestParamInfo<std::string>& p) { return p.param; }
 
 std::string SessionInputName(
-    const ::testing::TestParamInfo<std::tuple<SessionKind, SessionInput>>& p) {
+    const ::testing::TestParamInfo<std::tuple<std::string, SessionInput>>& p) {
   std::ostringstream name;
   name << std::get<0>(p.param) << std::get<1>(p.param);
   return name.str();
 }
 
+// Every kind with every input.
+std::vector<std::tuple<std::string, SessionInput>> EveryInput() {
+  std::vector<std::tuple<std::string, SessionInput>> rows;
+  for (const std::string& name : SessionNames())
+    for (SessionInput input : {SessionInput::Key, SessionInput::Click, SessionInput::Motion})
+      rows.emplace_back(name, input);
+  return rows;
+}
+
+}  // namespace
+
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   auto [kind, input] = GetParam();
   if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<SessionInput>& inputs = FindSession(kind).inputs;
+  if (std::find(inputs.begin(), inputs.end(), input) == inputs.end())
+    GTEST_SKIP() << kind << " cannot give this input";
   std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
   if (input == SessionInput::Motion) {
     ASSERT_TRUE(session->Move(100, 100));
@@ -84,7 +92,7 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
 }
 
 TEST_P(SessionSecondsTest, ShownSecondFollowsTheWallClockWhateverTheStart) {
-  if (std::string why = Skipped(GetParam()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = Skipped(GetParam(), true); !why.empty()) GTEST_SKIP() << why;
   std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
   SleepUntilFraction(500);  // the worst start for a timer counted from launch
   Process saver(session->Program({"/s"}), session->Env());
@@ -110,3 +118,10 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest, ::testing::ValuesIn(EveryInput()),
+                         SessionInputName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),
+                         SessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::ValuesIn(SessionNames()),
+                         SessionName);

@@ -28,7 +28,6 @@
 #include "image.h"
 #include "kwin.h"
 #include "process.h"
-#include "session_test.h"
 #include "sway.h"
 #include "xserver.h"
 
@@ -828,22 +827,5 @@ TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
   EXPECT_TRUE(ShowsTheDesktop(sway.Shot("HEADLESS-1"))) << "a surface was left behind";
   EXPECT_TRUE(idle.Running());
 }
-
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
-                         ::testing::Combine(::testing::Values(SessionKind::X11, SessionKind::Sway),
-                                            ::testing::Values(SessionInput::Key,
-                                                              SessionInput::Click,
-                                                              SessionInput::Motion)),
-                         SessionInputName);
-INSTANTIATE_TEST_SUITE_P(KeyOnly, SessionInputTest,
-                         ::testing::Combine(::testing::Values(SessionKind::Kwin),
-                                            ::testing::Values(SessionInput::Key)),
-                         SessionInputName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest,
-                         ::testing::Values(SessionKind::X11, SessionKind::Sway), SessionName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,
-                         ::testing::Values(SessionKind::X11, SessionKind::Sway, SessionKind::Weston,
-                                           SessionKind::Kwin),
-                         SessionName);
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "image.h"
 #include "layouts.h"
 #include "process.h"
-#include "session_test.h"
 #include "wine.h"
 #include "xserver.h"
 
@@ -226,16 +225,5 @@ TEST_F(WineTest, PreviewFillsTheHostAndEndsWhenTheHostWindowGoes) {
   // child filled the host; 12: the saver outlived its host.
   EXPECT_EQ(p.Wait(60000), std::optional<int>(0));
 }
-
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
-                         ::testing::Combine(::testing::Values(SessionKind::Wine),
-                                            ::testing::Values(SessionInput::Key,
-                                                              SessionInput::Click,
-                                                              SessionInput::Motion)),
-                         SessionInputName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::Values(SessionKind::Wine),
-                         SessionName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::Values(SessionKind::Wine),
-                         SessionName);
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The Linux program on a virtual KWin 5.27, read back through its
+// screenshot interface (slowly). Its fake input gives keys; its buttons
+// reach no client and its motions only now and then.
+#include <linux/input-event-codes.h>
+
+#include "kwin.h"
+#include "session.h"
+
+namespace harness {
+
+namespace {
+
+class KwinSession : public Session {
+ public:
+  KwinSession(int width, int height) : m_kwin(width, height, 1) {}
+  std::vector<std::string> Env() const override { return m_kwin.Env(); }
+  Image Screen() const override { return m_kwin.Shot(); }
+  bool Key() override { return m_kwin.Input({"key", std::to_string(KEY_A)}); }
+  void Kill() override { m_kwin.Kill(); }
+
+ private:
+  Kwin m_kwin;
+};
+
+const bool kRegistered = RegisterSession({"Kwin",
+                                          [](int width, int height) -> std::unique_ptr<Session> {
+                                            return std::make_unique<KwinSession>(width, height);
+                                          },
+                                          {SessionInput::Key}});
+
+}  // namespace
+
+}  // namespace harness
