@@ -1,5 +1,6 @@
 // What every backend of the Linux Win32 subset must do alike, run in this
-// process against each: X11 on an Xvfb, Wayland on a headless sway. The
+// process against each window system of the program's table: X11 on an
+// Xvfb, Wayland on a headless sway. The
 // core decides Windows' meaning; these check that each window system
 // brings it about: a window shown is painted, activated in Windows' order,
 // sized as asked, drawn to by OpenGL on screen, and ends as Windows ends it.
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "pump.h"
 #include "sway.h"
 #include "xserver.h"
+
+// A window system, as gtest names a test's parameter.
+void PrintTo(const WindowSystem* system, std::ostream* os) { *os << system->name; }
 
 namespace {
 
@@ -55,18 +60,36 @@ bool Mostly(const Image& img, uint32_t colour) {
   return !img.pixels.empty() && n * 20 >= img.pixels.size() * 19;
 }
 
-enum class System { X11, Wayland };
+// How the suite gives a window system a server of this process's own (and
+// the environment naming it), and reads a window of ours back there: one
+// row for each of the program's window systems.
+struct Server {
+  void (*start)();
+  Image (*shown)(HWND hWnd);
+};
+const std::map<std::string, Server> kServers = {
+    {"x11",
+     {[] { ProcessXvfb(); },
+      [](HWND hWnd) { return Capture(ProcessXvfb().Dpy(), (Window)(uintptr_t)hWnd); }}},
+    {"wayland", {[] { ProcessSway(); }, [](HWND) { return ProcessSway().Shot("HEADLESS-1"); }}},
+};
 
-class ContractTest : public ::testing::TestWithParam<System> {
+// Every window system of the program's table.
+std::vector<const WindowSystem*> EverySystem() {
+  std::vector<const WindowSystem*> systems;
+  for (const WindowSystem& system : WindowSystems()) systems.push_back(&system);
+  return systems;
+}
+
+class ContractTest : public ::testing::TestWithParam<const WindowSystem*> {
  protected:
   void SetUp() override {
-    if (GetParam() == System::X11) {
-      ProcessXvfb();
-      CoreSetBackend(TheX11Backend());
-    } else {
-      ProcessSway();
-      CoreSetBackend(TheWaylandBackend());
-    }
+    auto server = kServers.find(GetParam()->name);
+    ASSERT_NE(server, kServers.end())
+        << "no server for the window system " << GetParam()->name << " in this suite";
+    m_server = &server->second;
+    m_server->start();
+    CoreSetBackend(GetParam()->backend());
     ASSERT_TRUE(CoreBackend()->Connect());
     if (!CoreFindClass("contract")) {
       WNDCLASSA wc = {};
@@ -89,10 +112,9 @@ class ContractTest : public ::testing::TestWithParam<System> {
   }
 
   // What the window shows on screen now.
-  Image Shown(HWND hWnd) {
-    if (GetParam() == System::X11) return Capture(ProcessXvfb().Dpy(), (Window)(uintptr_t)hWnd);
-    return ProcessSway().Shot("HEADLESS-1");
-  }
+  Image Shown(HWND hWnd) { return m_server->shown(hWnd); }
+
+  const Server* m_server = nullptr;
 };
 
 TEST_P(ContractTest, AWindowCreatedVisibleIsPaintedAndActivatedInWindowsOrder) {
@@ -164,9 +186,9 @@ TEST_P(ContractTest, DestroyWindowEndsItAsWindowsDoes) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ContractTest, ::testing::Values(System::X11, System::Wayland),
-                         [](const ::testing::TestParamInfo<System>& p) {
-                           return p.param == System::X11 ? "X11" : "Wayland";
+INSTANTIATE_TEST_SUITE_P(Backends, ContractTest, ::testing::ValuesIn(EverySystem()),
+                         [](const ::testing::TestParamInfo<const WindowSystem*>& p) {
+                           return std::string(p.param->name);
                          });
 
 }  // namespace
