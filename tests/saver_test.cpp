@@ -101,56 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{{"/p", "0x1F4"}, false}, ModeCase{{"/p", "500"}, false},
                       ModeCase{{"/p", "4294967295"}, false}, ModeCase{{"/p", "junk"}, false}));
 
-enum class Input { Key, AltKey, LeftButton, MiddleButton, RightButton, Focus };
-
-std::ostream& operator<<(std::ostream& os, Input i) {
-  const char* names[] = {"Key", "AltKey", "LeftButton", "MiddleButton", "RightButton", "Focus"};
-  return os << names[(int)i];
-}
-
-class CloseTest : public ::testing::TestWithParam<Input> {};
-
-TEST_P(CloseTest, FirstInputClosesTheSaver) {
-  Xvfb x(kWidth, kHeight);
-  Process saver(Args({"/s"}), SaverEnv(x));
-  Window w = WaitForSaver(x);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
-  ASSERT_TRUE(saver.Running());
-  Window other = 0;
-  switch (GetParam()) {
-    case Input::Key:
-      PressKey(x.Dpy(), "a");
-      break;
-    case Input::AltKey:
-      PressKey(x.Dpy(), "Alt_L");
-      break;
-    case Input::LeftButton:
-      Click(x.Dpy(), 1);
-      break;
-    case Input::MiddleButton:
-      Click(x.Dpy(), 2);
-      break;
-    case Input::RightButton:
-      Click(x.Dpy(), 3);
-      break;
-    case Input::Focus:
-      // Another program's window takes the keyboard.
-      other = XCreateSimpleWindow(x.Dpy(), DefaultRootWindow(x.Dpy()), 0, 0, 50, 50, 0, 0, 0);
-      XMapWindow(x.Dpy(), other);
-      XSync(x.Dpy(), False);
-      XSetInputFocus(x.Dpy(), other, RevertToParent, CurrentTime);
-      XFlush(x.Dpy());
-      break;
-  }
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, CloseTest,
-                         ::testing::Values(Input::Key, Input::AltKey, Input::LeftButton,
-                                           Input::MiddleButton, Input::RightButton, Input::Focus));
-
 TEST(Saver, ClockCoversThePrimaryMonitor) {
   Xvfb x(kWidth, kHeight);
   Display* dpy = x.Dpy();

@@ -48,8 +48,7 @@ std::string SessionInputName(
 std::vector<std::tuple<std::string, SessionInput>> EveryInput() {
   std::vector<std::tuple<std::string, SessionInput>> rows;
   for (const std::string& name : SessionNames())
-    for (SessionInput input : {SessionInput::Key, SessionInput::Click, SessionInput::Motion})
-      rows.emplace_back(name, input);
+    for (SessionInput input : EverySessionInput()) rows.emplace_back(name, input);
   return rows;
 }
 
@@ -68,22 +67,16 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   Process saver(session->Program({"/s"}), session->Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-  switch (input) {
-    case SessionInput::Key:
-      ASSERT_TRUE(session->Key());
-      break;
-    case SessionInput::Click:
-      ASSERT_TRUE(session->Click());
-      break;
-    case SessionInput::Motion:
-      // The pointer rests where it was before the saver started: nothing
-      // moves there, however the window first hears of it (as it comes
-      // under the pointer, or at the first report after).
-      ASSERT_TRUE(session->Move(100, 100));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
-      ASSERT_TRUE(session->Move(101, 100));
-      break;
+  if (input == SessionInput::Motion) {
+    // The pointer rests where it was before the saver started: nothing
+    // moves there, however the window first hears of it (as it comes
+    // under the pointer, or at the first report after).
+    ASSERT_TRUE(session->Move(100, 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
+    ASSERT_TRUE(session->Move(101, 100));
+  } else {
+    ASSERT_TRUE(session->Give(input));
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
   if (session->StderrIsTheProgramsAlone()) {

@@ -27,12 +27,10 @@ class WineTest : public ::testing::Test {
   void TearDown() override { EndWine(); }
 };
 
-enum class Close { Key, AltKey, LeftButton, MiddleButton, RightButton, Motion, Focus };
-
 struct SaverCase {
   const char* name;
   std::vector<std::string> args;
-  Close close;
+  bool focusElsewhere = false;  // ends as another program takes the keyboard, else on a key
 };
 
 // The tests of one monitor run without a window manager: under openbox,
@@ -47,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const SaverCase& c) { return os << c.
 
 class WineSaverTest : public WineTest, public ::testing::WithParamInterface<SaverCase> {};
 
-TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput) {
+TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndEnds) {
   const SaverCase& c = GetParam();
   Xvfb x(800, 600);
   Display* dpy = x.Dpy();
@@ -67,53 +65,31 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndClosesOnInput
   EXPECT_TRUE(WaitFor([&] { return CursorPixels(dpy) == 0; }, 5000)) << "the cursor shows";
   ASSERT_TRUE(saver.Running()) << "closed when the pointer came to rest";
 
-  Window other = 0;
-  switch (c.close) {
-    case Close::Key:
-      PressKey(dpy, "a");
-      break;
-    case Close::AltKey:
-      PressKey(dpy, "Alt_L");
-      break;
-    case Close::LeftButton:
-      Click(dpy, 1);
-      break;
-    case Close::MiddleButton:
-      Click(dpy, 2);
-      break;
-    case Close::RightButton:
-      Click(dpy, 3);
-      break;
-    case Close::Motion:
-      MovePointer(dpy, 101, 100);
-      break;
-    case Close::Focus:
-      // Another program's window takes the keyboard.
-      other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
-      XMapWindow(dpy, other);
-      ASSERT_TRUE(WaitFor(
-          [&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
-          },
-          5000));
-      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
-      XFlush(dpy);
-      break;
+  // Every other input is the Wine session's (session_tests).
+  if (c.focusElsewhere) {
+    Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(dpy, other);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          XWindowAttributes a;
+          return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+        },
+        5000));
+    XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+    XFlush(dpy);
+  } else {
+    PressKey(dpy, "a");
   }
   EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, WineSaverTest,
-    ::testing::Values(SaverCase{"NoArgumentKey", {}, Close::Key},
-                      SaverCase{"SlashSLeftButton", {"/s"}, Close::LeftButton},
-                      SaverCase{"SAltKey", {"s"}, Close::AltKey},
-                      SaverCase{"DashCapitalSRightButton", {"-S"}, Close::RightButton},
-                      SaverCase{"SlashCMiddleButton", {"/c"}, Close::MiddleButton},
-                      SaverCase{"ExtraArgumentMotion", {"/s", "extra"}, Close::Motion},
-                      SaverCase{"SlashSFocusElsewhere", {"/s"}, Close::Focus}),
-    [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
+                         ::testing::Values(SaverCase{"NoArgument", {}}, SaverCase{"SlashS", {"/s"}},
+                                           SaverCase{"S", {"s"}}, SaverCase{"DashCapitalS", {"-S"}},
+                                           SaverCase{"SlashC", {"/c"}},
+                                           SaverCase{"ExtraArgument", {"/s", "extra"}},
+                                           SaverCase{"SlashSFocusElsewhere", {"/s"}, true}),
+                         [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
 
 // A display of 16 bits a pixel: ChoosePixelFormat gives the closest format
 // there is, and the clock is drawn (as the Linux program draws it there).

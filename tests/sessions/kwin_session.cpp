@@ -15,7 +15,11 @@ class KwinSession : public Session {
   KwinSession(int width, int height) : m_kwin(width, height, 1) {}
   std::vector<std::string> Env() const override { return m_kwin.Env(); }
   Image Screen() const override { return m_kwin.Shot(); }
-  bool Key() override { return m_kwin.Input({"key", std::to_string(KEY_A)}); }
+  bool Give(SessionInput input) override {
+    if (input == SessionInput::Key) return m_kwin.Input({"key", std::to_string(KEY_A)});
+    if (input == SessionInput::AltKey) return m_kwin.Input({"key", std::to_string(KEY_LEFTALT)});
+    return false;
+  }
   void Kill() override { m_kwin.Kill(); }
 
  private:
@@ -26,7 +30,7 @@ const bool kRegistered = RegisterSession({"Kwin",
                                           [](int width, int height) -> std::unique_ptr<Session> {
                                             return std::make_unique<KwinSession>(width, height);
                                           },
-                                          {SessionInput::Key}});
+                                          {SessionInput::Key, SessionInput::AltKey}});
 
 }  // namespace
 

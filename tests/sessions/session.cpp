@@ -18,8 +18,15 @@ std::map<std::string, SessionKind>& Kinds() {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, SessionInput input) {
-  static const char* const kInputs[] = {"Key", "Click", "Motion"};
+  static const char* const kInputs[] = {"Key",         "AltKey", "LeftButton", "MiddleButton",
+                                        "RightButton", "Motion", "Focus"};
   return os << kInputs[(int)input];
+}
+
+std::vector<SessionInput> EverySessionInput() {
+  return {SessionInput::Key,          SessionInput::AltKey,      SessionInput::LeftButton,
+          SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion,
+          SessionInput::Focus};
 }
 
 std::vector<std::string> Session::Program(const std::vector<std::string>& args) const {

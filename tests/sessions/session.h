@@ -16,8 +16,12 @@
 
 namespace harness {
 
-// What a session can do to end the saver.
-enum class SessionInput { Key, Click, Motion };
+// What a session can do to end the saver: a key, Alt (a system key), a
+// button, a one-pixel motion of a pointer that rested, another program's
+// window taking the keyboard.
+enum class SessionInput { Key, AltKey, LeftButton, MiddleButton, RightButton, Motion, Focus };
+// Every input, in that order.
+std::vector<SessionInput> EverySessionInput();
 std::ostream& operator<<(std::ostream& os, SessionInput input);
 
 class Session {
@@ -29,11 +33,10 @@ class Session {
   virtual std::vector<std::string> Env() const = 0;
   // The first screen or output, in its own pixels; empty when unreadable.
   virtual Image Screen() const = 0;
-  // Types a key, clicks the first button, or puts the pointer at the point
-  // of the first screen: false where that failed, or the session cannot
-  // (its kind does not list the input).
-  virtual bool Key() { return false; }
-  virtual bool Click() { return false; }
+  // Gives the saver an input other than a motion, or puts the pointer at
+  // the point of the first screen: false where that failed, or the session
+  // cannot (its kind does not list the input).
+  virtual bool Give(SessionInput /*input*/) { return false; }
   virtual bool Move(int /*x*/, int /*y*/) { return false; }
   // Kills the server or compositor at once, as a crash would end it.
   virtual void Kill() = 0;

@@ -85,7 +85,11 @@ class Sway {
                                        std::to_string(width) + "x" + std::to_string(height) +
                                        " pos " + std::to_string(x) + " " + std::to_string(y));
   }
-  bool Key() const { return Run({"/usr/bin/wtype", "a"}); }
+  // Types a key ("a" unless another key is named, as xkbcommon names it).
+  bool Key(const std::string& name = "") const {
+    return Run(name.empty() ? std::vector<std::string>{"/usr/bin/wtype", "a"}
+                            : std::vector<std::string>{"/usr/bin/wtype", "-k", name});
+  }
   // The folder of its sockets, and of its clients' (nested compositors').
   const std::string& RunDir() const { return m_run; }
 

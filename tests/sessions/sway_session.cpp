@@ -1,4 +1,6 @@
-// The Linux program on a headless sway: the layer shell, virtual input.
+// The Linux program on a headless sway: the layer shell, virtual input. No
+// other surface can take the keyboard from the saver's on the overlay layer
+// there (sway 1.7 keeps it with the first exclusive one).
 #include "session.h"
 #include "sway.h"
 
@@ -11,8 +13,22 @@ class SwaySession : public Session {
   SwaySession(int width, int height) : m_sway(width, height) {}
   std::vector<std::string> Env() const override { return m_sway.Env(); }
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
-  bool Key() override { return m_sway.Key(); }
-  bool Click() override { return m_sway.Msg("seat - cursor press button1"); }
+  bool Give(SessionInput input) override {
+    switch (input) {
+      case SessionInput::Key:
+        return m_sway.Key();
+      case SessionInput::AltKey:
+        return m_sway.Key("Alt_L");
+      case SessionInput::LeftButton:
+        return m_sway.Msg("seat - cursor press button1");
+      case SessionInput::MiddleButton:
+        return m_sway.Msg("seat - cursor press button2");
+      case SessionInput::RightButton:
+        return m_sway.Msg("seat - cursor press button3");
+      default:
+        return false;
+    }
+  }
   bool Move(int x, int y) override {
     return m_sway.Msg("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
   }
@@ -29,7 +45,8 @@ const bool kRegistered =
                      [](int width, int height) -> std::unique_ptr<Session> {
                        return std::make_unique<SwaySession>(width, height);
                      },
-                     {SessionInput::Key, SessionInput::Click, SessionInput::Motion},
+                     {SessionInput::Key, SessionInput::AltKey, SessionInput::LeftButton,
+                      SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion},
                      true});
 
 }  // namespace

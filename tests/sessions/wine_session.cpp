@@ -29,7 +29,10 @@ const bool kRegistered =
                      [](int width, int height) -> std::unique_ptr<Session> {
                        return std::make_unique<WineSession>(width, height);
                      },
-                     {SessionInput::Key, SessionInput::Click, SessionInput::Motion},
+                     // Another program taking the focus is wine_tests' (WineSaverTest), in
+                     // the order that test takes it.
+                     {SessionInput::Key, SessionInput::AltKey, SessionInput::LeftButton,
+                      SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion},
                      true,
                      [] { return NoWindowsBuild(WineScr()); }});
 

@@ -6,13 +6,51 @@ namespace harness {
 X11Session::X11Session(int width, int height) : m_x(width, height) {}
 std::vector<std::string> X11Session::Env() const { return SaverEnv(m_x); }
 Image X11Session::Screen() const { return Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy())); }
-bool X11Session::Key() {
-  PressKey(m_x.Dpy(), "a");
-  return true;
-}
-bool X11Session::Click() {
-  harness::Click(m_x.Dpy(), 1);
-  return true;
+bool X11Session::Give(SessionInput input) {
+  Display* dpy = m_x.Dpy();
+  switch (input) {
+    case SessionInput::Key:
+      PressKey(dpy, "a");
+      return true;
+    case SessionInput::AltKey:
+      PressKey(dpy, "Alt_L");
+      return true;
+    case SessionInput::LeftButton:
+      Click(dpy, 1);
+      return true;
+    case SessionInput::MiddleButton:
+      Click(dpy, 2);
+      return true;
+    case SessionInput::RightButton:
+      Click(dpy, 3);
+      return true;
+    case SessionInput::Focus: {
+      // Another program's window takes the keyboard, once a window has it
+      // and the other one shows.
+      bool held = WaitFor(
+          [&] {
+            Window focus = 0;
+            int revert;
+            XGetInputFocus(dpy, &focus, &revert);
+            return focus != None && focus != PointerRoot && focus != DefaultRootWindow(dpy);
+          },
+          5000);
+      Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+      XMapWindow(dpy, other);
+      bool shown = WaitFor(
+          [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+          },
+          5000);
+      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+      XFlush(dpy);
+      return held && shown;
+    }
+    case SessionInput::Motion:
+      break;
+  }
+  return false;
 }
 bool X11Session::Move(int x, int y) {
   MovePointer(m_x.Dpy(), x, y);
@@ -22,13 +60,11 @@ void X11Session::Kill() { m_x.Kill(); }
 
 namespace {
 
-const bool kRegistered =
-    RegisterSession({"X11",
-                     [](int width, int height) -> std::unique_ptr<Session> {
-                       return std::make_unique<X11Session>(width, height);
-                     },
-                     {SessionInput::Key, SessionInput::Click, SessionInput::Motion},
-                     true});
+const bool kRegistered = RegisterSession({"X11",
+                                          [](int width, int height) -> std::unique_ptr<Session> {
+                                            return std::make_unique<X11Session>(width, height);
+                                          },
+                                          EverySessionInput(), true});
 
 }  // namespace
 

@@ -12,8 +12,7 @@ class X11Session : public Session {
   X11Session(int width, int height);
   std::vector<std::string> Env() const override;
   Image Screen() const override;
-  bool Key() override;
-  bool Click() override;
+  bool Give(SessionInput input) override;
   bool Move(int x, int y) override;
   void Kill() override;
 
