@@ -13,23 +13,10 @@
 #include "drawwnd.h"
 #include "image.h"
 #include "offscreen_backend.h"
+#include "pump.h"
 #include "saverwnd.h"
 
 namespace {
-
-// Runs the message loop until the window has shown the number of frames,
-// or for at most the time; false when it did not.
-bool RunUntilFrames(const OffscreenBackend& backend, HWND hWnd, int frames, int timeoutMs) {
-  const UINT_PTR kGiveUp = 77;  // not the clock's timer
-  SetTimer(hWnd, kGiveUp, (UINT)timeoutMs, nullptr);
-  MSG msg;
-  while (backend.Frames(hWnd) < frames && GetMessageA(&msg, nullptr, 0, 0)) {
-    if (msg.message == WM_TIMER && msg.wParam == kGiveUp) break;
-    DispatchMessageA(&msg);
-  }
-  KillTimer(hWnd, kGiveUp);
-  return backend.Frames(hWnd) >= frames;
-}
 
 // Each frame shows the time of now in one colour, the credit line whole
 // above it; the next second's frame comes in another colour.
@@ -40,7 +27,9 @@ TEST(SaverWndFrame, ShowsTheTimeInOneColourAndTheBanner) {
   CSaverWnd* pWnd = new CSaverWnd;
   ASSERT_TRUE(pWnd->Create());
   HWND hWnd = pWnd->m_hWnd;
-  ASSERT_TRUE(RunUntilFrames(backend, hWnd, 1, 3000)) << "no frame";
+  ASSERT_TRUE(PumpUntil(
+      hWnd, [&] { return backend.Frames(hWnd) >= 1; }, 3000))
+      << "no frame";
   harness::Image first = backend.Frame(hWnd);
   ASSERT_EQ(first.width, 1024);
   ASSERT_EQ(first.height, 768);
@@ -52,7 +41,9 @@ TEST(SaverWndFrame, ShowsTheTimeInOneColourAndTheBanner) {
   EXPECT_EQ(harness::BannerFaults(first, BannerFont), "");
 
   int shown = backend.Frames(hWnd);
-  ASSERT_TRUE(RunUntilFrames(backend, hWnd, shown + 1, 3000)) << "no second frame";
+  ASSERT_TRUE(PumpUntil(
+      hWnd, [&] { return backend.Frames(hWnd) > shown; }, 3000))
+      << "no second frame";
   harness::Image next = backend.Frame(hWnd);
   EXPECT_NE(harness::SingleColour(next), colour);
   EXPECT_TRUE(harness::ShowsRecentTime(harness::DecodeFace(next).digits));

@@ -67,16 +67,7 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndEnds) {
 
   // Every other input is the Wine session's (session_tests).
   if (c.focusElsewhere) {
-    Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
-    XMapWindow(dpy, other);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          XWindowAttributes a;
-          return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
-        },
-        5000));
-    XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
-    XFlush(dpy);
+    ASSERT_TRUE(FocusElsewhere(dpy));
   } else {
     PressKey(dpy, "a");
   }

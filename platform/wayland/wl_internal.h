@@ -174,10 +174,9 @@ void WlShowDueBlack();
 void WlShownNoFrames(HWND hWnd);
 // OpenGL presented a frame: it takes the place of black.
 void WlShownFrame(HWND hWnd, WlWindow* win);
-// The window's pixels go to another surface of its own.
-void WlShownMoved(WlWindow* win);
-// The window's surface is going.
-void WlShownGone(WlWindow* win);
+// The surface showing the window's pixels is going, or another of its own
+// takes its place.
+void WlShownOff(WlWindow* win);
 
 // ---- wl_input.cpp: the seat: keyboard, pointer, activation ----------------
 

@@ -88,9 +88,7 @@ void WlShownFrame(HWND hWnd, WlWindow* win) {
   WlAskKeyboard(hWnd, win);
 }
 
-void WlShownMoved(WlWindow* win) {
-  // The black buffer is attached anew to the new surface at its configure.
+void WlShownOff(WlWindow* win) {
+  // Black is attached anew to a new surface at its configure.
   ForgetBlack(win);
 }
-
-void WlShownGone(WlWindow* win) { ForgetBlack(win); }

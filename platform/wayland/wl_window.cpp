@@ -124,7 +124,7 @@ void CoverOwnOutput(HWND hWnd, WlWindow* win, int* width, int* height) {
     wl_region* none = wl_compositor_create_region(Wl().compositor);
     wl_surface_set_input_region(win->surface, none);
     wl_region_destroy(none);
-    WlShownMoved(win);
+    WlShownOff(win);
     WlRebindGL(hWnd);
   }
   // Once spanned and then not, the content covers the surface as it is.
@@ -246,7 +246,7 @@ void DropRole(HWND hWnd, WlWindow* win, bool going) {
   if (win->layer) zwlr_layer_surface_v1_destroy(win->layer);
   if (win->toplevel) xdg_toplevel_destroy(win->toplevel);
   if (win->xdgSurface) xdg_surface_destroy(win->xdgSurface);
-  WlShownGone(win);
+  WlShownOff(win);
   if (win->viewport) wp_viewport_destroy(win->viewport);
   if (win->fraction) wp_fractional_scale_v1_destroy(win->fraction);
   if (win->subsurface) wl_subsurface_destroy(win->subsurface);

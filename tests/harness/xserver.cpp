@@ -396,6 +396,20 @@ void PressKey(Display* dpy, const char* keysym) {
   XFlush(dpy);
 }
 
+bool FocusElsewhere(Display* dpy) {
+  Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(dpy, other);
+  bool shown = WaitFor(
+      [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
+      },
+      5000);
+  XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+  XFlush(dpy);
+  return shown;
+}
+
 void Click(Display* dpy, unsigned button) {
   XTestFakeButtonEvent(dpy, button, True, 0);
   XTestFakeButtonEvent(dpy, button, False, 0);

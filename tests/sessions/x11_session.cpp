@@ -35,17 +35,7 @@ bool X11Session::Give(SessionInput input) {
             return focus != None && focus != PointerRoot && focus != DefaultRootWindow(dpy);
           },
           5000);
-      Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
-      XMapWindow(dpy, other);
-      bool shown = WaitFor(
-          [&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(dpy, other, &a) && a.map_state == IsViewable;
-          },
-          5000);
-      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
-      XFlush(dpy);
-      return held && shown;
+      return held && FocusElsewhere(dpy);
     }
     case SessionInput::Motion:
       break;
