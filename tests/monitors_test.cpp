@@ -1,12 +1,13 @@
-// Several monitors: the clock on the primary one, every other one covered
-// in black by a window of ours, and input over any of them ends the saver;
-// on Xvfb's RandR 1.5 monitors and on a real server's outputs.
+// Monitors that change under the saver, on Xvfb's RandR 1.5 monitors and on
+// a real server's outputs: the clock follows the primary one, every other
+// one is covered in black, and nothing of it ends the saver. (Fixed layouts
+// are the session scenarios'.)
 #include <gtest/gtest.h>
 
 #include "clocks.h"
 #include "image.h"
-#include "layouts.h"
 #include "process.h"
+#include "x11_session.h"
 #include "xserver.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -19,56 +20,10 @@
 namespace {
 
 using namespace harness;
-using namespace layouts;
 
 const char kFrozen[] = "2026-12-15 17:28:39";
 
 bool ShowsFrozenTime(const std::string& digits) { return digits == "172839"; }
-
-class XvfbMonitorsTest : public ::testing::TestWithParam<LayoutCase> {};
-
-// Xvfb lists its whole screen as a monitor too: it overlaps the primary one
-// and stays uncovered, or it would hide the clock.
-TEST_P(XvfbMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
-  const LayoutCase& c = GetParam();
-  int width, height;
-  ScreenSize(c.layout, &width, &height);
-  Xvfb x(width, height);
-  Window desktop = WhiteDesktop(x.Dpy());
-  SetXvfbMonitors(x.Dpy(), c.layout);
-  Process saver({SaverPath(), "/s"}, SaverEnv(x, kFrozen));
-  ExpectSaverOverMonitors(x.Dpy(), saver, c.layout, c.input, desktop, ShowsFrozenTime,
-                          [&](Window clock) { return HasXFocus(x.Dpy(), clock); });
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, XvfbMonitorsTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<LayoutCase>& p) {
-                           return CaseName(p.param);
-                         });
-
-class XorgMonitorsTest : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(XorgMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
-  const LayoutCase& c = GetParam();
-  std::optional<Xorg> x;
-  try {
-    x.emplace();
-  } catch (const XorgUnavailable& e) {
-    GTEST_SKIP() << e.what();
-  }
-  ASSERT_TRUE(x->SetOutputs(Outputs(c.layout)));
-  Window desktop = WhiteDesktop(x->Dpy());
-  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
-  ExpectSaverOverMonitors(x->Dpy(), saver, c.layout, c.input, desktop, ShowsFrozenTime,
-                          [&](Window clock) { return HasXFocus(x->Dpy(), clock); });
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, XorgMonitorsTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<LayoutCase>& p) {
-                           return CaseName(p.param);
-                         });
 
 // Monitors that change while the saver runs, as a real server's outputs
 // change when a monitor is plugged in, made primary, resized or unplugged.
@@ -89,7 +44,8 @@ TEST(DisplayChange, RealOutputsComeMoveAndGo) {
     Window w = 0;
     return WaitFor(
         [&] {
-          return (w = WindowOver(dpy, mon)) && ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
+          return (w = WindowOver(dpy, AreaOf(mon))) &&
+                 ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
         },
         5000);
   };
@@ -97,7 +53,8 @@ TEST(DisplayChange, RealOutputsComeMoveAndGo) {
 
   // A monitor plugged in: black within a second.
   ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 640, 480, false}}));
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, side) && AllBlack(dpy, side); }, 1000))
+  EXPECT_TRUE(
+      WaitFor([&] { return WindowOver(dpy, AreaOf(side)) && AllBlack(dpy, AreaOf(side)); }, 1000))
       << "the new monitor is not covered";
 
   // The other monitor made primary: the clock goes there, the first goes
@@ -105,14 +62,15 @@ TEST(DisplayChange, RealOutputsComeMoveAndGo) {
   ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, false}, {1024, 0, 640, 480, true}}));
   EXPECT_TRUE(clockOver(side)) << "the clock did not follow the primary monitor";
   Monitor bigNow = big;
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, bigNow) && AllBlack(dpy, bigNow); }, 1000));
+  EXPECT_TRUE(WaitFor(
+      [&] { return WindowOver(dpy, AreaOf(bigNow)) && AllBlack(dpy, AreaOf(bigNow)); }, 1000));
 
   // The side monitor unplugged and the screen shrunk to a smaller mode: the
   // clock takes the one monitor left at its new size; no black window stays.
   // The pointer, resting on the side monitor, is moved by the server into
   // what is left of the screen: not the user's doing.
   MovePointer(dpy, 1300, 400);
-  ASSERT_TRUE(WaitForNextFrame(dpy, WindowOver(dpy, side), 5000));
+  ASSERT_TRUE(WaitForNextFrame(dpy, WindowOver(dpy, AreaOf(side)), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   const Monitor small = {"SMALL", 0, 0, 800, 600, true};
   ASSERT_TRUE(x->SetOutputs({{0, 0, 800, 600, true}}));
@@ -143,25 +101,26 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
   ASSERT_NE(WaitForSaverWindow(dpy, 1280, 480, 5000), 0u);
 
   // Two monitors appear, the right one primary.
-  SetXvfbMonitors(dpy, kTwo);
-  const Monitor& right = kTwo.monitors[0];
-  const Monitor& left = kTwo.monitors[1];
+  SetXvfbMonitors(dpy, kTwoMonitors);
+  const Monitor& right = kTwoMonitors.monitors[0];
+  const Monitor& left = kTwoMonitors.monitors[1];
   Window clock = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
-        return (clock = WindowOver(dpy, right)) &&
+        return (clock = WindowOver(dpy, AreaOf(right))) &&
                ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
       },
       5000));
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000))
-      << "over the left monitor: window 0x" << std::hex << WindowOver(dpy, left) << std::dec
-      << ", all black: " << AllBlack(dpy, left) << ", " << TopLevels(dpy).size()
+  EXPECT_TRUE(
+      WaitFor([&] { return WindowOver(dpy, AreaOf(left)) && AllBlack(dpy, AreaOf(left)); }, 5000))
+      << "over the left monitor: window 0x" << std::hex << WindowOver(dpy, AreaOf(left)) << std::dec
+      << ", all black: " << AllBlack(dpy, AreaOf(left)) << ", " << TopLevels(dpy).size()
       << " top-level windows";
 
   // The left one removed: its black window goes.
   XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
   XSync(dpy, False);
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) == 0; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, AreaOf(left)) == 0; }, 5000));
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
@@ -178,17 +137,18 @@ TEST(DisplayChange, MonitorsSetAsItStartsAreFollowed) {
   std::vector<std::string> env = SaverEnv(x, kFrozen);
   Preload(env, VESMOR_LATE_MONITORS);
   Process saver({SaverPath(), "/s"}, env);
-  const Monitor& right = kTwo.monitors[0];
-  const Monitor& left = kTwo.monitors[1];
+  const Monitor& right = kTwoMonitors.monitors[0];
+  const Monitor& left = kTwoMonitors.monitors[1];
   EXPECT_TRUE(WaitFor(
       [&] {
-        Window clock = WindowOver(dpy, right);
+        Window clock = WindowOver(dpy, AreaOf(right));
         return clock && ShowsFrozenTime(DecodeFace(Capture(dpy, clock)).digits);
       },
       5000))
       << "the clock is not on the primary monitor; " << TopLevels(dpy).size()
       << " top-level windows";
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, left) && AllBlack(dpy, left); }, 5000))
+  EXPECT_TRUE(
+      WaitFor([&] { return WindowOver(dpy, AreaOf(left)) && AllBlack(dpy, AreaOf(left)); }, 5000))
       << "the other monitor is not covered";
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
@@ -218,7 +178,7 @@ class OutputChangesTest : public ::testing::Test {
   bool ClockOver(const Monitor& m) {
     return WaitFor(
         [&] {
-          Window w = WindowOver(m_x->Dpy(), m);
+          Window w = WindowOver(m_x->Dpy(), AreaOf(m));
           return w && ShowsFrozenTime(DecodeFace(Capture(m_x->Dpy(), w)).digits);
         },
         5000);
@@ -308,8 +268,9 @@ TEST_F(OutputChangesTest, OutputsChangingAtRandomNeverEndIt) {
     if (m.primary)
       EXPECT_TRUE(ClockOver(m)) << "the clock is not on the primary output at " << m.x;
     else
-      EXPECT_TRUE(
-          WaitFor([&] { return WindowOver(m_x->Dpy(), m) && AllBlack(m_x->Dpy(), m); }, 5000))
+      EXPECT_TRUE(WaitFor(
+          [&] { return WindowOver(m_x->Dpy(), AreaOf(m)) && AllBlack(m_x->Dpy(), AreaOf(m)); },
+          5000))
           << "the output at " << m.x << "," << m.y << " is not black";
   }
   PressKey(m_x->Dpy(), "a");

@@ -18,8 +18,8 @@
 
 #include "clocks.h"
 #include "image.h"
-#include "layouts.h"
 #include "process.h"
+#include "x11_session.h"
 #include "xserver.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   Xvfb x(kWidth, kHeight);
   Display* dpy = x.Dpy();
   // Two monitors side by side; the right one, on end, is primary.
-  layouts::SetXvfbMonitors(
+  SetXvfbMonitors(
       dpy,
       {"Portrait", {{"RIGHT", 400, 0, 240, kHeight, true}, {"LEFT", 0, 0, 400, kHeight, false}}});
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -52,6 +53,44 @@ std::vector<std::tuple<std::string, SessionInput>> EveryInput() {
   return rows;
 }
 
+// Every kind that arranges monitors, with every layout and a key, a click
+// and a motion.
+std::vector<std::tuple<std::string, Layout, SessionInput>> EveryLayout() {
+  std::vector<std::tuple<std::string, Layout, SessionInput>> rows;
+  for (const std::string& name : SessionNames())
+    if (FindSession(name).makeLayout)
+      for (const Layout* layout : {&kTwoMonitors, &kThreeMonitors})
+        for (SessionInput input :
+             {SessionInput::Key, SessionInput::LeftButton, SessionInput::Motion})
+          rows.emplace_back(name, *layout, input);
+  return rows;
+}
+
+std::string SessionLayoutName(
+    const ::testing::TestParamInfo<std::tuple<std::string, Layout, SessionInput>>& p) {
+  std::ostringstream name;
+  name << std::get<0>(p.param) << std::get<1>(p.param) << std::get<2>(p.param);
+  return name.str();
+}
+
+bool AllBlack(const Image& img) {
+  return !img.pixels.empty() &&
+         std::all_of(img.pixels.begin(), img.pixels.end(), [](uint32_t p) { return p == 0; });
+}
+
+// Waits for the area to show the next frame, in another colour than now:
+// the program has been through a timer tick, and has handled what it was
+// told before.
+bool NextFrame(const Session& session, const Area& area, int timeoutMs) {
+  std::optional<uint32_t> now = SingleColour(session.ScreenArea(area));
+  return WaitFor(
+      [&] {
+        std::optional<uint32_t> later = SingleColour(session.ScreenArea(area));
+        return later && later != now;
+      },
+      timeoutMs);
+}
+
 }  // namespace
 
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
@@ -79,6 +118,70 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
     ASSERT_TRUE(session->Give(input));
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  if (session->StderrIsTheProgramsAlone()) {
+    EXPECT_EQ(Troubles(saver.Stderr()), "");
+  }
+}
+
+TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
+  auto [kind, layout, input] = GetParam();
+  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = FindSession(kind).layoutsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  std::unique_ptr<Session> session = FindSession(kind).makeLayout(layout);
+  auto started = std::chrono::steady_clock::now();
+  Process saver(session->Program({"/s"}), session->Env());
+  const Monitor& primary = layout.monitors[0];
+  if (session->WindowOver(AreaOf(primary)).has_value()) {
+    ASSERT_TRUE(WaitFor([&] { return *session->WindowOver(AreaOf(primary)); }, 30000))
+        << "no window over the primary monitor; the saver "
+        << (saver.Running() ? "runs" : "has ended") << ", its standard error:\n"
+        << saver.Stderr();
+  }
+  // (The desktop shows through until the first frame.)
+  std::string shown;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ShowsRecentTime(shown = DecodeFace(session->ScreenArea(AreaOf(primary))).digits);
+      },
+      30000))
+      << "the clock shows " << shown;
+  for (size_t i = 1; i < layout.monitors.size(); ++i) {
+    const Area area = AreaOf(layout.monitors[i]);
+    if (session->WindowOver(area).has_value()) {
+      EXPECT_TRUE(WaitFor([&] { return *session->WindowOver(area); }, 10000))
+          << "no window over " << layout.monitors[i].name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return AllBlack(session->ScreenArea(area)); }, 10000))
+        << layout.monitors[i].name << " is not black";
+  }
+
+  // Nothing but the user ends it: five seconds on it runs, with the clock's
+  // window the active one.
+  std::this_thread::sleep_until(started + std::chrono::seconds(5));
+  ASSERT_TRUE(saver.Running()) << "ended by itself";
+  if (std::optional<bool> active = session->ClockActive(primary)) {
+    EXPECT_TRUE(*active) << "the clock window is not the active one";
+  }
+
+  // Input over the last monitor; the pointer's first report there only
+  // tells where it rests (nothing moves where it rests already).
+  auto [restX, restY] = RestingPlace(layout);
+  ASSERT_TRUE(session->Move(restX, restY));
+  ASSERT_TRUE(NextFrame(*session, AreaOf(primary), 5000));
+  ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
+  if (input == SessionInput::Motion) {
+    ASSERT_TRUE(session->Move(restX + 1, restY));
+  } else {
+    ASSERT_TRUE(session->Give(input));
+  }
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  // Every window of its own went with it: at once, or as soon as the server
+  // has taken the closed connection's windows away.
+  if (session->LeftBehind().has_value()) {
+    std::string left;
+    EXPECT_TRUE(WaitFor([&] { return (left = *session->LeftBehind()).empty(); }, 2000))
+        << "left behind:" << left;
+  }
   if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
@@ -114,6 +217,8 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest, ::testing::ValuesIn(EveryInput()),
                          SessionInputName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
+                         SessionLayoutName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),
                          SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::ValuesIn(SessionNames()),

@@ -1,7 +1,8 @@
 // End-to-end scenarios written once against the session interface, run on
 // every kind of session (tests/sessions/) there is: one table of session and
-// input, instantiated in session_test.cpp; a kind that cannot give an input,
-// or cannot run here, is skipped, saying why.
+// input (and monitor layout, where the kind can arrange monitors),
+// instantiated in session_test.cpp; a kind that cannot give an input, or
+// cannot run here, is skipped, saying why.
 #ifndef VESMOR_SESSION_TEST_H
 #define VESMOR_SESSION_TEST_H
 
@@ -17,6 +18,13 @@
 // rests.
 class SessionInputTest
     : public ::testing::TestWithParam<std::tuple<std::string, harness::SessionInput>> {};
+// Over a layout of monitors: the clock on the primary one, every other one
+// black; nothing but the user ends it within five seconds, and the clock's
+// window is the active one; the pointer coming to rest over the last
+// monitor leaves it running, and then the input over it ends it with 0,
+// taking every window of its own with it.
+class SessionLayoutTest : public ::testing::TestWithParam<
+                              std::tuple<std::string, harness::Layout, harness::SessionInput>> {};
 // The time shows, and a server that dies ends the saver with 1 and no word
 // without the trace.
 class SessionLostTest : public ::testing::TestWithParam<std::string> {};

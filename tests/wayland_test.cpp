@@ -35,9 +35,6 @@ using namespace harness;
 
 namespace {
 
-// What sway shows where no surface is.
-const uint32_t kDesktop = 0x3f3f3f;
-
 std::vector<std::string> Saver(std::vector<std::string> args = {}) {
   args.insert(args.begin(), SaverPath());
   return args;
@@ -49,21 +46,6 @@ bool AllOf(const Image& img, uint32_t colour) {
   for (uint32_t p : img.pixels)
     if (p != colour) return false;
   return true;
-}
-
-// The desktop, where the only other pixels are the cursor's: at most a
-// 64 x 64 box of them (no window of the saver is that small).
-bool ShowsTheDesktop(const Image& img) {
-  int left = img.width, top = img.height, right = -1, bottom = -1;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (img.At(x, y) != kDesktop) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  return !img.pixels.empty() && right - left < 64 && bottom - top < 64;
 }
 
 // The image's size and its commonest colours, for a failure's message.
@@ -105,64 +87,6 @@ TEST(Wayland, ClockCoversTheOutputWithNoCursorAndEndsOnAKey) {
       << "a surface was left behind: " << Describe(sway.Shot("HEADLESS-1"));
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
-
-enum class Input { Key, Click, RightClick, Motion, MotionOverSecondOutput };
-
-struct InputCase {
-  const char* name;
-  Input input;
-};
-std::ostream& operator<<(std::ostream& os, const InputCase& c) { return os << c.name; }
-
-class WaylandInputTest : public ::testing::TestWithParam<InputCase> {};
-
-// Two outputs: the clock on the one listed first, the other black; any
-// input ends the saver, wherever the pointer is.
-TEST_P(WaylandInputTest, ClockOnTheFirstOutputOthersBlackInputEndsIt) {
-  Sway sway(800, 600);
-  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
-  Process saver(Saver(), sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  Image second = sway.Shot("HEADLESS-2");
-  EXPECT_EQ(second.width, 640);
-  EXPECT_TRUE(AllOf(second, 0x000000)) << "the second output is not black";
-  EXPECT_TRUE(saver.Running());
-
-  switch (GetParam().input) {
-    case Input::Key:
-      ASSERT_TRUE(sway.Key());
-      break;
-    case Input::Click:
-      ASSERT_TRUE(sway.Msg("seat - cursor press button1"));
-      break;
-    case Input::RightClick:
-      ASSERT_TRUE(sway.Msg("seat - cursor press button3"));
-      break;
-    case Input::Motion:
-      ASSERT_TRUE(sway.Msg("seat - cursor move 1 1"));
-      break;
-    case Input::MotionOverSecondOutput:
-      ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
-      break;
-  }
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return ShowsTheDesktop(sway.Shot("HEADLESS-1")) && ShowsTheDesktop(sway.Shot("HEADLESS-2"));
-      },
-      2000))
-      << "a surface was left behind";
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, WaylandInputTest,
-    ::testing::Values(InputCase{"Key", Input::Key}, InputCase{"Click", Input::Click},
-                      InputCase{"RightClick", Input::RightClick},
-                      InputCase{"Motion", Input::Motion},
-                      InputCase{"MotionOverSecondOutput", Input::MotionOverSecondOutput}),
-    [](const ::testing::TestParamInfo<InputCase>& p) { return p.param.name; });
 
 // On an output of scale 2 the saver draws in the output's own pixels, as
 // the DPI-aware Windows program does: the clock at the output's full

@@ -9,7 +9,6 @@
 #include "clocks.h"
 #include "drawwnd.h"
 #include "image.h"
-#include "layouts.h"
 #include "process.h"
 #include "wine.h"
 #include "xserver.h"
@@ -138,46 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WineNoModeTest,
                                            std::vector<std::string>{"/c:500"},
                                            std::vector<std::string>{"/p"},
                                            std::vector<std::string>{"/p", "12345"}));
-
-// Several monitors, which Wine reads from a real server's RandR outputs.
-class WineMonitorsTest : public WineTest,
-                         public ::testing::WithParamInterface<layouts::LayoutCase> {};
-
-TEST_P(WineMonitorsTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
-  const layouts::LayoutCase& c = GetParam();
-  std::optional<Xorg> x;
-  try {
-    x.emplace();
-  } catch (const XorgUnavailable& e) {
-    GTEST_SKIP() << e.what();
-  }
-  ASSERT_TRUE(x->SetOutputs(layouts::Outputs(c.layout)));
-  WindowManager wm(*x);
-  Window desktop = WhiteDesktop(x->Dpy());
-  // Wine reports the pointer to the clock window as it appears under it.
-  layouts::RestPointer(x->Dpy(), c.layout);
-  Process saver(WineSaver({"/s"}), WineEnv(*x));
-  // Windows' own word on which window is active.
-  const layouts::Monitor& primary = c.layout.monitors[0];
-  std::string expected =
-      "0 0 " + std::to_string(primary.width) + " " + std::to_string(primary.height) + " Vesmor:";
-  auto clockForeground = [&](Window) {
-    Process reader(Wine({std::string(VESMOR_WINDOWS_DIR) + "/foreground.exe"}), WineEnv(*x));
-    reader.Wait(30000);
-    // Its one line, after whatever Wine said of its own.
-    std::string said = reader.Stderr();
-    bool clock = said.rfind(expected, 0) == 0 || said.find("\n" + expected) != std::string::npos;
-    EXPECT_TRUE(clock) << "the foreground window: " << said;
-    return clock;
-  };
-  layouts::ExpectSaverOverMonitors(x->Dpy(), saver, c.layout, c.input, desktop, ShowsRecentTime,
-                                   clockForeground);
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, WineMonitorsTest, ::testing::ValuesIn(layouts::AllCases()),
-                         [](const ::testing::TestParamInfo<layouts::LayoutCase>& p) {
-                           return layouts::CaseName(p.param);
-                         });
 
 // Wine 8 does not show OpenGL drawn into a child window on Xvfb, so the
 // preview is checked for its life cycle, not its pixels.

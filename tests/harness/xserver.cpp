@@ -126,9 +126,11 @@ bool Xrandr(const std::string& display, std::vector<std::string> args) {
 
 }  // namespace
 
+std::string NoXorg() { return geteuid() == 0 ? "" : "Xorg with the dummy driver needs root"; }
+
 Xorg::Xorg() {
   const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
-  if (geteuid() != 0) throw XorgUnavailable("Xorg with the dummy driver needs root");
+  if (std::string why = NoXorg(); !why.empty()) throw XorgUnavailable(why);
   // Missing packages are a failure, not a reason to skip.
   for (const std::string& missing :
        {Missing("/usr/lib/xorg/Xorg", "xserver-xorg-core"),

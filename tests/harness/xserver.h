@@ -83,6 +83,8 @@ class Xorg : public XServer {
 struct XorgUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// Why Xorg cannot be started here at all, or "".
+std::string NoXorg();
 
 // One server for the whole test process, and $DISPLAY pointing at it: for
 // tests that use the Linux Win32 subset in-process, whose connection is

@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "image.h"
+#include "monitors.h"
 
 namespace harness {
 
@@ -33,11 +35,21 @@ class Session {
   virtual std::vector<std::string> Env() const = 0;
   // The first screen or output, in its own pixels; empty when unreadable.
   virtual Image Screen() const = 0;
+  // The area of a session made with a layout, in the layout's coordinates.
+  virtual Image ScreenArea(const Area& /*area*/) const { return Image(); }
   // Gives the saver an input other than a motion, or puts the pointer at
   // the point of the first screen: false where that failed, or the session
   // cannot (its kind does not list the input).
   virtual bool Give(SessionInput /*input*/) { return false; }
   virtual bool Move(int /*x*/, int /*y*/) { return false; }
+  // What only some sessions can tell (nothing where it cannot): whether a
+  // top-level window lies exactly over the area; whether the clock's
+  // window, over the primary monitor, is the active one (the keyboard's,
+  // or Windows' foreground window); which windows of the program are left
+  // after it ended ("" for none).
+  virtual std::optional<bool> WindowOver(const Area& /*area*/) const { return std::nullopt; }
+  virtual std::optional<bool> ClockActive(const Monitor& /*primary*/) const { return std::nullopt; }
+  virtual std::optional<std::string> LeftBehind() const { return std::nullopt; }
   // Kills the server or compositor at once, as a crash would end it.
   virtual void Kill() = 0;
   // How long after the program shows a frame the screen read back may still
@@ -63,6 +75,11 @@ struct SessionKind {
   bool readsQuickly = false;
   // Why it cannot run here ("" when it can), asked before it is made.
   std::function<std::string()> unavailable = [] { return std::string(); };
+  // A session whose monitors or outputs are the layout's, over a desktop
+  // that must not show through; none where the kind has one screen only.
+  std::function<std::unique_ptr<Session>(const Layout& layout)> makeLayout = {};
+  // Why it cannot be made so here ("" when it can).
+  std::function<std::string()> layoutsUnavailable = [] { return std::string(); };
 };
 
 // Registers a kind, from its file (at static initialisation).

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +22,24 @@
 #include "process.h"
 
 namespace harness {
+
+// What sway shows where no surface is.
+inline constexpr uint32_t kDesktop = 0x3f3f3f;
+
+// The desktop, where the only other pixels are the cursor's: at most a
+// 64 x 64 box of them (no window of the saver is that small).
+inline bool ShowsTheDesktop(const Image& img) {
+  int left = img.width, top = img.height, right = -1, bottom = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.At(x, y) != kDesktop) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return !img.pixels.empty() && right - left < 64 && bottom - top < 64;
+}
 
 // A headless sway with its first output at the size given. sway will not
 // run as root: as root, it runs as nobody, in a folder of the test's that

@@ -1,6 +1,9 @@
 // The Linux program on a headless sway: the layer shell, virtual input. No
 // other surface can take the keyboard from the saver's on the overlay layer
 // there (sway 1.7 keeps it with the first exclusive one).
+#include <optional>
+#include <stdexcept>
+
 #include "session.h"
 #include "sway.h"
 
@@ -11,8 +14,39 @@ namespace {
 class SwaySession : public Session {
  public:
   SwaySession(int width, int height) : m_sway(width, height) {}
+  // The layout's monitors as headless outputs, the primary one first (the
+  // program takes the one listed first for its clock).
+  explicit SwaySession(const Layout& layout)
+      : m_sway(layout.monitors[0].width, layout.monitors[0].height),
+        m_outputs((int)layout.monitors.size()) {
+    const Monitor& first = layout.monitors[0];
+    if (!m_sway.Msg("output HEADLESS-1 pos " + std::to_string(first.x) + " " +
+                    std::to_string(first.y)))
+      throw std::runtime_error("sway did not place its output");
+    for (size_t i = 1; i < layout.monitors.size(); ++i) {
+      const Monitor& m = layout.monitors[i];
+      if (!m_sway.AddOutput(m.width, m.height, m.x, m.y))
+        throw std::runtime_error("sway did not add an output");
+    }
+    // A surface is told of the pointer as it appears under it.
+    auto [x, y] = RestingPlace(layout);
+    if (!Move(x, y)) throw std::runtime_error("sway did not place the pointer");
+  }
   std::vector<std::string> Env() const override { return m_sway.Env(); }
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
+  Image ScreenArea(const Area& a) const override {
+    return m_sway.ShotArea(std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                           std::to_string(a.width) + "x" + std::to_string(a.height));
+  }
+  // Outputs that show more than the desktop and a cursor.
+  std::optional<std::string> LeftBehind() const override {
+    std::string left;
+    for (int i = 1; i <= m_outputs; ++i) {
+      std::string output = "HEADLESS-" + std::to_string(i);
+      if (!ShowsTheDesktop(m_sway.Shot(output))) left += " over " + output;
+    }
+    return left;
+  }
   bool Give(SessionInput input) override {
     switch (input) {
       case SessionInput::Key:
@@ -38,16 +72,23 @@ class SwaySession : public Session {
 
  private:
   Sway m_sway;
+  int m_outputs = 1;
 };
 
-const bool kRegistered =
-    RegisterSession({"Sway",
-                     [](int width, int height) -> std::unique_ptr<Session> {
-                       return std::make_unique<SwaySession>(width, height);
-                     },
-                     {SessionInput::Key, SessionInput::AltKey, SessionInput::LeftButton,
-                      SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion},
-                     true});
+const bool kRegistered = RegisterSession([] {
+  SessionKind kind;
+  kind.name = "Sway";
+  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<SwaySession>(width, height);
+  };
+  kind.inputs = {SessionInput::Key,          SessionInput::AltKey,      SessionInput::LeftButton,
+                 SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion};
+  kind.readsQuickly = true;
+  kind.makeLayout = [](const Layout& layout) -> std::unique_ptr<Session> {
+    return std::make_unique<SwaySession>(layout);
+  };
+  return kind;
+}());
 
 }  // namespace
 

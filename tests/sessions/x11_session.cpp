@@ -1,13 +1,34 @@
-// The Linux program on an Xvfb of its own.
+// The Linux program on an X server of its own: an Xvfb, or Xorg's dummy
+// outputs.
 #include "x11_session.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace harness {
 
-X11Session::X11Session(int width, int height) : m_x(width, height) {}
-std::vector<std::string> X11Session::Env() const { return SaverEnv(m_x); }
-Image X11Session::Screen() const { return Capture(m_x.Dpy(), DefaultRootWindow(m_x.Dpy())); }
+X11Session::X11Session(int width, int height) : m_x(std::make_unique<Xvfb>(width, height)) {}
+
+X11Session::X11Session(const Layout& layout) {
+  int width, height;
+  LayoutSize(layout, &width, &height);
+  m_x = std::make_unique<Xvfb>(width, height);
+  m_desktop = WhiteDesktop(Dpy());
+  SetXvfbMonitors(Dpy(), layout);
+}
+
+X11Session::X11Session(std::unique_ptr<XServer> x, bool desktop) : m_x(std::move(x)) {
+  if (desktop) m_desktop = WhiteDesktop(Dpy());
+}
+
+std::vector<std::string> X11Session::Env() const { return SaverEnv(*m_x); }
+Image X11Session::Screen() const { return Capture(Dpy(), DefaultRootWindow(Dpy())); }
+Image X11Session::ScreenArea(const Area& area) const {
+  return Capture(Dpy(), DefaultRootWindow(Dpy()), area);
+}
+
 bool X11Session::Give(SessionInput input) {
-  Display* dpy = m_x.Dpy();
+  Display* dpy = Dpy();
   switch (input) {
     case SessionInput::Key:
       PressKey(dpy, "a");
@@ -42,20 +63,160 @@ bool X11Session::Give(SessionInput input) {
   }
   return false;
 }
+
 bool X11Session::Move(int x, int y) {
-  MovePointer(m_x.Dpy(), x, y);
+  MovePointer(Dpy(), x, y);
   return true;
 }
-void X11Session::Kill() { m_x.Kill(); }
+
+void X11Session::Kill() { m_x->Kill(); }
+
+std::optional<bool> X11Session::WindowOver(const Area& area) const {
+  return harness::WindowOver(Dpy(), area) != 0;
+}
+
+std::optional<bool> X11Session::ClockActive(const Monitor& primary) const {
+  Window clock = harness::WindowOver(Dpy(), AreaOf(primary));
+  return clock && HasXFocus(Dpy(), clock);
+}
+
+std::optional<std::string> X11Session::LeftBehind() const {
+  std::string left;
+  for (Window w : TopLevels(Dpy())) {
+    int width = 0, height = 0;
+    if (w != m_desktop && !(m_desktop && Holds(Dpy(), w, m_desktop)) && Ours(Dpy(), w) &&
+        WindowSize(Dpy(), w, &width, &height))
+      left += " " + std::to_string(width) + "x" + std::to_string(height);
+  }
+  return left;
+}
+
+std::unique_ptr<Xorg> XorgWith(const std::vector<Output>& outputs) {
+  auto x = std::make_unique<Xorg>();
+  if (!x->SetOutputs(outputs)) throw std::runtime_error("Xorg did not light the outputs");
+  return x;
+}
+
+std::vector<Output> Outputs(const Layout& layout) {
+  std::vector<Output> outputs;
+  for (const Monitor& m : layout.monitors)
+    outputs.push_back(Output{m.x, m.y, m.width, m.height, m.primary});
+  return outputs;
+}
+
+void SetXvfbMonitors(Display* dpy, const Layout& layout) {
+  XRRMonitorInfo* m = XRRAllocateMonitor(dpy, 0);
+  m->mwidth = m->mheight = 100;
+  for (const Monitor& mon : layout.monitors) {
+    m->name = XInternAtom(dpy, mon.name, False);
+    m->x = mon.x;
+    m->y = mon.y;
+    m->width = mon.width;
+    m->height = mon.height;
+    m->primary = mon.primary;
+    XRRSetMonitor(dpy, DefaultRootWindow(dpy), m);
+  }
+  XFree(m);
+  XSync(dpy, False);
+}
+
+Window WindowOver(Display* dpy, const Area& area) {
+  for (Window w : TopLevels(dpy)) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w, &a) && a.x == area.x && a.y == area.y &&
+        a.width == area.width && a.height == area.height)
+      return w;
+  }
+  return 0;
+}
+
+bool AllBlack(Display* dpy, const Area& area) {
+  Image img = Capture(dpy, DefaultRootWindow(dpy), area);
+  if (img.pixels.empty()) return false;
+  for (uint32_t p : img.pixels)
+    if (p != 0) return false;
+  return true;
+}
+
+bool Ours(Display* dpy, Window w) {
+  XClassHint hint = {};
+  bool named = false;
+  if (XGetClassHint(dpy, w, &hint)) {
+    named = hint.res_name && std::string(hint.res_name) == "vesmor.scr";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  int width, height;
+  return named || (WindowSize(dpy, w, &width, &height) && (width > 1 || height > 1));
+}
+
+bool Holds(Display* dpy, Window frame, Window w) {
+  for (Window child : Children(dpy, frame))
+    if (child == w || Holds(dpy, child, w)) return true;
+  return false;
+}
 
 namespace {
 
-const bool kRegistered = RegisterSession({"X11",
-                                          [](int width, int height) -> std::unique_ptr<Session> {
-                                            return std::make_unique<X11Session>(width, height);
-                                          },
-                                          EverySessionInput(), true});
+// The window that has the keyboard, or the top-level window holding it.
+Window FocusTopLevel(Display* dpy) {
+  Window focus = 0, root = DefaultRootWindow(dpy);
+  int revert;
+  XGetInputFocus(dpy, &focus, &revert);
+  for (Window w = focus; w && w != root && w != PointerRoot;) {
+    Window r, parent, *kids = nullptr;
+    unsigned n;
+    if (!XQueryTree(dpy, w, &r, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return focus;
+}
+
+// Every X11 input, on an Xvfb and on Xorg's outputs.
+SessionKind X11Kind(const char* name, std::function<std::unique_ptr<Session>(int, int)> make,
+                    std::function<std::unique_ptr<Session>(const Layout&)> makeLayout) {
+  SessionKind kind;
+  kind.name = name;
+  kind.make = std::move(make);
+  kind.inputs = EverySessionInput();
+  kind.readsQuickly = true;
+  kind.makeLayout = std::move(makeLayout);
+  return kind;
+}
+
+// Xorg's dummy outputs, lit as the layout's monitors (or one of the size):
+// real RandR outputs, as a desk's monitors are.
+class XorgSession : public X11Session {
+ public:
+  XorgSession(int width, int height) : X11Session(XorgWith({{0, 0, width, height, true}}), false) {}
+  explicit XorgSession(const Layout& layout) : X11Session(XorgWith(Outputs(layout)), true) {}
+};
+
+const bool kRegistered = RegisterSession(X11Kind(
+                             "X11",
+                             [](int width, int height) -> std::unique_ptr<Session> {
+                               return std::make_unique<X11Session>(width, height);
+                             },
+                             [](const Layout& layout) -> std::unique_ptr<Session> {
+                               return std::make_unique<X11Session>(layout);
+                             })) &&
+                         RegisterSession([] {
+                           SessionKind kind = X11Kind(
+                               "Xorg",
+                               [](int width, int height) -> std::unique_ptr<Session> {
+                                 return std::make_unique<XorgSession>(width, height);
+                               },
+                               [](const Layout& layout) -> std::unique_ptr<Session> {
+                                 return std::make_unique<XorgSession>(layout);
+                               });
+                           kind.unavailable = NoXorg;
+                           return kind;
+                         }());
 
 }  // namespace
+
+bool HasXFocus(Display* dpy, Window w) { return FocusTopLevel(dpy) == w; }
 
 }  // namespace harness
