@@ -91,6 +91,16 @@ bool NextFrame(const Session& session, const Area& area, int timeoutMs) {
       timeoutMs);
 }
 
+// Every window of the ended program went with it: at once, or as soon as
+// the server has taken the closed connection's windows away (where the
+// session can tell).
+void ExpectNothingLeft(const Session& session) {
+  if (!session.LeftBehind().has_value()) return;
+  std::string left;
+  EXPECT_TRUE(WaitFor([&] { return (left = *session.LeftBehind()).empty(); }, 2000))
+      << "left behind:" << left;
+}
+
 }  // namespace
 
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
@@ -118,6 +128,7 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
     ASSERT_TRUE(session->Give(input));
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  ExpectNothingLeft(*session);
   if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
@@ -175,13 +186,7 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
     ASSERT_TRUE(session->Give(input));
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
-  // Every window of its own went with it: at once, or as soon as the server
-  // has taken the closed connection's windows away.
-  if (session->LeftBehind().has_value()) {
-    std::string left;
-    EXPECT_TRUE(WaitFor([&] { return (left = *session->LeftBehind()).empty(); }, 2000))
-        << "left behind:" << left;
-  }
+  ExpectNothingLeft(*session);
   if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
   }

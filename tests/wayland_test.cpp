@@ -74,20 +74,6 @@ bool ShowsTheTime(const Sway& sway, const std::string& output, int width, int he
       15000);
 }
 
-TEST(Wayland, ClockCoversTheOutputWithNoCursorAndEndsOnAKey) {
-  Sway sway(800, 600);
-  Process saver(Saver({"/s"}), sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  // The frame is the clock alone: no cursor over it.
-  EXPECT_TRUE(SingleColour(sway.Shot("HEADLESS-1")).has_value());
-  ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
-      << "a surface was left behind: " << Describe(sway.Shot("HEADLESS-1"));
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
 // On an output of scale 2 the saver draws in the output's own pixels, as
 // the DPI-aware Windows program does: the clock at the output's full
 // resolution, the banner's glyphs 8 x 13 pixels of the screen, not blocks of

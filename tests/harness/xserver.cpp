@@ -398,7 +398,7 @@ void PressKey(Display* dpy, const char* keysym) {
   XFlush(dpy);
 }
 
-bool FocusElsewhere(Display* dpy) {
+Window FocusElsewhere(Display* dpy) {
   Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
   XMapWindow(dpy, other);
   bool shown = WaitFor(
@@ -409,7 +409,7 @@ bool FocusElsewhere(Display* dpy) {
       5000);
   XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
   XFlush(dpy);
-  return shown;
+  return shown ? other : 0;
 }
 
 void Click(Display* dpy, unsigned button) {

@@ -141,9 +141,9 @@ Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs);
 int CursorPixels(Display* dpy);
 
 void PressKey(Display* dpy, const char* keysym);
-// Another program's window, once it shows, takes the keyboard: false when
-// it did not show.
-bool FocusElsewhere(Display* dpy);
+// Another program's window, once it shows, takes the keyboard: that
+// window, or 0 when it did not show.
+Window FocusElsewhere(Display* dpy);
 void Click(Display* dpy, unsigned button);
 void MovePointer(Display* dpy, int x, int y);
 

@@ -56,7 +56,8 @@ bool X11Session::Give(SessionInput input) {
             return focus != None && focus != PointerRoot && focus != DefaultRootWindow(dpy);
           },
           5000);
-      return held && FocusElsewhere(dpy);
+      m_other = held ? FocusElsewhere(dpy) : 0;
+      return m_other != 0;
     }
     case SessionInput::Motion:
       break;
@@ -84,8 +85,8 @@ std::optional<std::string> X11Session::LeftBehind() const {
   std::string left;
   for (Window w : TopLevels(Dpy())) {
     int width = 0, height = 0;
-    if (w != m_desktop && !(m_desktop && Holds(Dpy(), w, m_desktop)) && Ours(Dpy(), w) &&
-        WindowSize(Dpy(), w, &width, &height))
+    if (w != m_desktop && w != m_other && !(m_desktop && Holds(Dpy(), w, m_desktop)) &&
+        Ours(Dpy(), w) && WindowSize(Dpy(), w, &width, &height))
       left += " " + std::to_string(width) + "x" + std::to_string(height);
   }
   return left;

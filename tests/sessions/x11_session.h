@@ -34,7 +34,8 @@ class X11Session : public Session {
   Display* Dpy() const { return m_x->Dpy(); }
 
   std::unique_ptr<XServer> m_x;
-  Window m_desktop = 0;
+  Window m_desktop = 0;  // under the saver, when made with a layout
+  Window m_other = 0;    // another program's, when one took the keyboard
 };
 
 // An Xorg lighting the outputs; throws when they cannot be lit.
