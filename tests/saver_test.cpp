@@ -89,17 +89,17 @@ TEST_P(ModeTest, SaverCoversTheScreenOrProgramEndsAtOnce) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, ModeTest,
-    ::testing::Values(ModeCase{{}, true}, ModeCase{{"s"}, true}, ModeCase{{"/s"}, true},
-                      ModeCase{{"-S"}, true}, ModeCase{{"/c"}, true},
-                      ModeCase{{"/s", "extra"}, true}, ModeCase{{"/c:500"}, false},
-                      ModeCase{{"//s"}, false}, ModeCase{{"-/s"}, false}, ModeCase{{"/"}, false},
-                      ModeCase{{"/x"}, false},
-                      // Preview with no host: nothing to show it in.
-                      ModeCase{{"/p"}, false}, ModeCase{{"/p", "0"}, false},
-                      ModeCase{{"/p", "0x1F4"}, false}, ModeCase{{"/p", "500"}, false},
-                      ModeCase{{"/p", "4294967295"}, false}, ModeCase{{"/p", "junk"}, false}));
+// The X11 window the saver is (at the screen's corner, its size, over the
+// window manager), and command lines near the modes' that name none; the
+// modes themselves on every window system are the session scenario's.
+INSTANTIATE_TEST_SUITE_P(CommandLines, ModeTest,
+                         ::testing::Values(ModeCase{{"/s"}, true}, ModeCase{{"//s"}, false},
+                                           ModeCase{{"-/s"}, false}, ModeCase{{"/"}, false},
+                                           // Preview with no host: nothing to show it in.
+                                           ModeCase{{"/p", "0"}, false},
+                                           ModeCase{{"/p", "0x1F4"}, false},
+                                           ModeCase{{"/p", "4294967295"}, false},
+                                           ModeCase{{"/p", "junk"}, false}));
 
 TEST(Saver, ClockCoversThePrimaryMonitor) {
   Xvfb x(kWidth, kHeight);

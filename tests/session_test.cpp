@@ -53,6 +53,36 @@ std::vector<std::tuple<std::string, SessionInput>> EveryInput() {
   return rows;
 }
 
+// How long a program that has nothing to do may take to end: its start and
+// the reading of its command line, on a loaded machine.
+const int kEndsAtOnceMs = 3000;
+
+// Command lines of each mode, and of none.
+const SessionMode kModes[] = {
+    {"NoArgument", {}, true},       {"S", {"s"}, true},
+    {"SlashS", {"/s"}, true},       {"DashCapitalS", {"-S"}, true},
+    {"SlashC", {"/c"}, true},       {"ExtraArgument", {"/s", "extra"}, true},
+    {"SlashX", {"/x"}, false},      {"SlashCWithAHandle", {"/c:500"}, false},
+    {"SlashPAlone", {"/p"}, false}, {"SlashPWithoutAHost", {"/p", "500"}, false}};
+
+// Every kind with every command line.
+std::vector<std::tuple<std::string, SessionMode>> EveryMode() {
+  std::vector<std::tuple<std::string, SessionMode>> rows;
+  for (const std::string& name : SessionNames())
+    for (const SessionMode& mode : kModes) rows.emplace_back(name, mode);
+  return rows;
+}
+
+std::string SessionModeName(
+    const ::testing::TestParamInfo<std::tuple<std::string, SessionMode>>& p) {
+  return std::get<0>(p.param) + std::get<1>(p.param).name;
+}
+
+bool CanGive(const std::string& kind, SessionInput input) {
+  const std::vector<SessionInput>& inputs = FindSession(kind).inputs;
+  return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
+}
+
 // Every kind that arranges monitors, with every layout and a key, a click
 // and a motion.
 std::vector<std::tuple<std::string, Layout, SessionInput>> EveryLayout() {
@@ -106,9 +136,7 @@ void ExpectNothingLeft(const Session& session) {
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   auto [kind, input] = GetParam();
   if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  const std::vector<SessionInput>& inputs = FindSession(kind).inputs;
-  if (std::find(inputs.begin(), inputs.end(), input) == inputs.end())
-    GTEST_SKIP() << kind << " cannot give this input";
+  if (!CanGive(kind, input)) GTEST_SKIP() << kind << " cannot give this input";
   std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
   if (input == SessionInput::Motion) {
     ASSERT_TRUE(session->Move(100, 100));
@@ -129,6 +157,37 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   }
   EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
   ExpectNothingLeft(*session);
+  if (session->StderrIsTheProgramsAlone()) {
+    EXPECT_EQ(Troubles(saver.Stderr()), "");
+  }
+}
+
+TEST_P(SessionModeTest, ShowsTheSaverOrEndsAtOnceShowingNothing) {
+  auto [kind, mode] = GetParam();
+  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  if (mode.saver && !CanGive(kind, SessionInput::Key))
+    GTEST_SKIP() << kind << " cannot give a key to end the saver";
+  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
+  std::vector<std::string> env = session->Env();
+  if (!mode.saver) {
+    // Ending at once is silent; the trace would say why.
+    env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
+  }
+  Process saver(session->Program(mode.args), env);
+  if (mode.saver) {
+    std::string shown;
+    ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+    ASSERT_TRUE(session->Give(SessionInput::Key));
+    EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+    ExpectNothingLeft(*session);
+  } else {
+    std::string shows;
+    while (saver.Running() && !saver.Wait(50)) {
+      if (std::optional<std::string> left = session->LeftBehind()) shows += *left;
+      ASSERT_EQ(shows, "") << "it shows something";
+    }
+    EXPECT_EQ(saver.Wait(kEndsAtOnceMs + session->StartDelayMs()), 0);
+  }
   if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
   }
@@ -222,6 +281,8 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest, ::testing::ValuesIn(EveryInput()),
                          SessionInputName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionModeTest, ::testing::ValuesIn(EveryMode()),
+                         SessionModeName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
                          SessionLayoutName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "session.h"
 
@@ -18,6 +19,15 @@
 // rests.
 class SessionInputTest
     : public ::testing::TestWithParam<std::tuple<std::string, harness::SessionInput>> {};
+// A command line that names the saver shows the time over the screen, and a
+// key ends it with 0; one that names no mode ends with 0 at once, showing
+// nothing and saying nothing.
+struct SessionMode {
+  const char* name;
+  std::vector<std::string> args;
+  bool saver;
+};
+class SessionModeTest : public ::testing::TestWithParam<std::tuple<std::string, SessionMode>> {};
 // Over a layout of monitors: the clock on the primary one, every other one
 // black; nothing but the user ends it within five seconds, and the clock's
 // window is the active one; the pointer coming to rest over the last

@@ -1,6 +1,6 @@
-// The Windows build under Wine on Xvfb: the clock and banner on screen, what
-// closes the saver, arguments that name no mode, and the preview's life
-// cycle inside a Windows host window.
+// The Windows build under Wine on Xvfb: the clock and banner on screen, the
+// cursor hidden, another program taking the keyboard, far dates, a 16-bit
+// display, and the preview's life cycle inside a Windows host window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,11 +73,9 @@ TEST_P(WineSaverTest, ShowsTimeAndBannerFullScreenHidesTheCursorAndEnds) {
   EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
 }
 
+// The other command lines are the session scenario's (Wine's rows there).
 INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
-                         ::testing::Values(SaverCase{"NoArgument", {}}, SaverCase{"SlashS", {"/s"}},
-                                           SaverCase{"S", {"s"}}, SaverCase{"DashCapitalS", {"-S"}},
-                                           SaverCase{"SlashC", {"/c"}},
-                                           SaverCase{"ExtraArgument", {"/s", "extra"}},
+                         ::testing::Values(SaverCase{"SlashS", {"/s"}},
                                            SaverCase{"SlashSFocusElsewhere", {"/s"}, true}),
                          [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
 
@@ -114,29 +112,6 @@ TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
 
 INSTANTIATE_TEST_SUITE_P(Dates, WineFarDateTest,
                          ::testing::Values("3001-01-01 10:20:30", "9999-12-31 23:59:57"));
-
-class WineNoModeTest : public WineTest,
-                       public ::testing::WithParamInterface<std::vector<std::string>> {};
-
-TEST_P(WineNoModeTest, EndsAtOnceWithoutAWindow) {
-  Xvfb x(640, 480);
-  Process saver(WineSaver(GetParam()), WineEnv(x));
-  bool window = false;
-  while (saver.Running() && !saver.Wait(50)) {
-    for (Window w : TopLevels(x.Dpy())) {
-      int ww, hh;
-      window = window || (WindowSize(x.Dpy(), w, &ww, &hh) && ww > 1 && hh > 1);
-    }
-    ASSERT_FALSE(window);
-  }
-  EXPECT_EQ(saver.Wait(15000), std::optional<int>(0));
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, WineNoModeTest,
-                         ::testing::Values(std::vector<std::string>{"/x"},
-                                           std::vector<std::string>{"/c:500"},
-                                           std::vector<std::string>{"/p"},
-                                           std::vector<std::string>{"/p", "12345"}));
 
 // Wine 8 does not show OpenGL drawn into a child window on Xvfb, so the
 // preview is checked for its life cycle, not its pixels.

@@ -59,6 +59,8 @@ class Session {
   // How much later than on a real desk the program's windows may close
   // there, which bounds on the end allow for.
   virtual int CloseDelayMs() const { return 0; }
+  // How much longer than a native program the program takes to start.
+  virtual int StartDelayMs() const { return 0; }
   // Whether the program's standard error holds its own words alone, so
   // that a quiet program leaves it empty.
   virtual bool StderrIsTheProgramsAlone() const { return true; }

@@ -29,6 +29,8 @@ class WineSession : public X11Session {
   }
   std::vector<std::string> Env() const override { return WineEnv(*m_x); }
   int CloseDelayMs() const override { return m_wm ? 0 : kUnmanagedWineCloseDelayMs; }
+  // Wine starts its own processes first.
+  int StartDelayMs() const override { return 12000; }
   // Wine writes its own errors there (its Xlib says when the connection
   // broke).
   bool StderrIsTheProgramsAlone() const override { return false; }
