@@ -110,9 +110,6 @@ INSTANTIATE_TEST_SUITE_P(Times, FaceTest,
                                            FaceCase{1024, 768, "2026-12-15 23:59:59", "235959"},
                                            FaceCase{800, 600, "2026-12-15 19:09:10", "190910"},
                                            FaceCase{640, 480, "2026-12-15 07:48:36", "074836"},
-                                           // Far dates, past what some C runtimes convert.
-                                           FaceCase{640, 480, "3001-01-01 13:14:15", "131415"},
-                                           FaceCase{640, 480, "9999-12-31 23:59:58", "235958"},
                                            FaceCase{640, 480, "2026-12-15 12:51:29", "125129"},
                                            // Square and portrait: the view widens to hold
                                            // all six digits.

@@ -124,20 +124,6 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
 }
 
-// A display of 16 bits a pixel offers no visual of 8 bits a colour: the
-// clock is drawn in the closest there is, as ChoosePixelFormat would choose.
-TEST(Saver, DrawsTheClockOnA16BitDisplay) {
-  Xvfb x(kWidth, kHeight, {"-extension", "Composite"}, 16);
-  Process saver(Args({"/s"}), SaverEnv(x, "2026-12-15 21:43:50"));
-  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
-  ASSERT_NE(w, 0u) << "no frame drawn";
-  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
-  PressKey(x.Dpy(), "a");
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  // The trace says what was chosen, and nothing else.
-  EXPECT_EQ(saver.Stderr(), "vesmor: no GLX format with 8 bits a colour: drawing in 5/6/5 bits\n");
-}
-
 // A $WAYLAND_DISPLAY that names no compositor (its session is gone) beside
 // a working X server in $DISPLAY: the saver runs on the X server.
 TEST(Saver, StaleWaylandDisplayFallsBackToX11) {

@@ -83,6 +83,24 @@ bool CanGive(const std::string& kind, SessionInput input) {
   return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
 }
 
+const FrozenClock kFrozenClocks[] = {
+    {"Year3001", "3001-01-01 13:14:15", "131415", false, ""},
+    {"Year9999", "9999-12-31 23:59:58", "235958", false, ""},
+    {"SixteenBitScreen", "2026-12-15 21:43:50", "214350", true,
+     "vesmor: no GLX format with 8 bits a colour: drawing in 5/6/5 bits\n"}};
+
+std::vector<std::tuple<std::string, FrozenClock>> EveryFrozenClock() {
+  std::vector<std::tuple<std::string, FrozenClock>> rows;
+  for (const std::string& name : SessionNames())
+    for (const FrozenClock& c : kFrozenClocks) rows.emplace_back(name, c);
+  return rows;
+}
+
+std::string FrozenClockName(
+    const ::testing::TestParamInfo<std::tuple<std::string, FrozenClock>>& p) {
+  return std::get<0>(p.param) + std::get<1>(p.param).name;
+}
+
 // Every kind that arranges monitors, with every layout and a key, a click
 // and a motion.
 std::vector<std::tuple<std::string, Layout, SessionInput>> EveryLayout() {
@@ -132,6 +150,9 @@ void ExpectNothingLeft(const Session& session) {
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& os, const FrozenClock& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const SessionMode& mode) { return os << mode.name; }
 
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   auto [kind, input] = GetParam();
@@ -190,6 +211,34 @@ TEST_P(SessionModeTest, ShowsTheSaverOrEndsAtOnceShowingNothing) {
   }
   if (session->StderrIsTheProgramsAlone()) {
     EXPECT_EQ(Troubles(saver.Stderr()), "");
+  }
+}
+
+TEST_P(SessionFrozenClockTest, ShowsTheTimeItIsGiven) {
+  auto [kind, c] = GetParam();
+  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  if (c.shallow && !FindSession(kind).makeShallow)
+    GTEST_SKIP() << kind << " has no screen of 16 bits a pixel";
+  std::unique_ptr<Session> session =
+      c.shallow ? FindSession(kind).makeShallow(640, 480) : MakeSession(kind, 640, 480);
+  std::vector<std::string> env = session->Env();
+  FreezeClock(env, c.time);
+  Process saver(session->Program({"/s"}), env);
+  std::string shown;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Image img = session->Screen();
+        shown = img.width == 640 && img.height == 480 ? DecodeFace(img).digits : "";
+        return shown == c.digits;
+      },
+      30000))
+      << "shows " << shown;
+  if (CanGive(kind, SessionInput::Key)) {
+    ASSERT_TRUE(session->Give(SessionInput::Key));
+    EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  }
+  if (session->StderrIsTheProgramsAlone()) {
+    EXPECT_EQ(Troubles(saver.Stderr()), c.said);
   }
 }
 
@@ -283,6 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest, ::testing::ValuesIn(EveryIn
                          SessionInputName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionModeTest, ::testing::ValuesIn(EveryMode()),
                          SessionModeName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionFrozenClockTest, ::testing::ValuesIn(EveryFrozenClock()),
+                         FrozenClockName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
                          SessionLayoutName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),

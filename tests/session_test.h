@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,7 +28,21 @@ struct SessionMode {
   std::vector<std::string> args;
   bool saver;
 };
+std::ostream& operator<<(std::ostream& os, const SessionMode& mode);
 class SessionModeTest : public ::testing::TestWithParam<std::tuple<std::string, SessionMode>> {};
+// With its clock standing at an instant (far dates, past what some C
+// runtimes convert) or on a screen of 16 bits a pixel (drawn in the closest
+// format there is), the saver shows that time, and a key ends it.
+struct FrozenClock {
+  const char* name;
+  const char* time;  // UTC, the program's time zone
+  const char* digits;
+  bool shallow;      // on a screen of 16 bits a pixel
+  const char* said;  // the trace's words (the format chosen)
+};
+std::ostream& operator<<(std::ostream& os, const FrozenClock& c);
+class SessionFrozenClockTest
+    : public ::testing::TestWithParam<std::tuple<std::string, FrozenClock>> {};
 // Over a layout of monitors: the clock on the primary one, every other one
 // black; nothing but the user ends it within five seconds, and the clock's
 // window is the active one; the pointer coming to rest over the last

@@ -1,6 +1,6 @@
 // The Windows build under Wine on Xvfb: the clock and banner on screen, the
-// cursor hidden, another program taking the keyboard, far dates, a 16-bit
-// display, and the preview's life cycle inside a Windows host window.
+// cursor hidden, another program taking the keyboard, and the preview's
+// life cycle inside a Windows host window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,40 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
                          ::testing::Values(SaverCase{"SlashS", {"/s"}},
                                            SaverCase{"SlashSFocusElsewhere", {"/s"}, true}),
                          [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
-
-// A display of 16 bits a pixel: ChoosePixelFormat gives the closest format
-// there is, and the clock is drawn (as the Linux program draws it there).
-TEST_F(WineTest, DrawsTheClockOnA16BitDisplay) {
-  Xvfb x(640, 480, {"-extension", "Composite"}, 16);
-  std::vector<std::string> env = WineEnv(x);
-  FreezeClock(env, "2026-12-15 21:43:50");
-  Process saver(WineSaver({"/s"}), env);
-  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
-  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
-  PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
-}
-
-// Dates past the end of 3000, where the C runtime's local time stops.
-class WineFarDateTest : public WineTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(WineFarDateTest, ShowsTheTimeOfAFarDate) {
-  Xvfb x(640, 480);
-  std::vector<std::string> env = WineEnv(x);
-  FreezeClock(env, GetParam());
-  Process saver(WineSaver({"/s"}), env);
-  Window w = WaitForSaverWindow(x.Dpy(), 640, 480, 30000);
-  ASSERT_NE(w, 0u) << "no full-screen window with a frame; " << saver.Stderr();
-  std::string expected = std::string(GetParam()).substr(11);
-  expected.erase(std::remove(expected.begin(), expected.end(), ':'), expected.end());
-  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, expected);
-  PressKey(x.Dpy(), "space");
-  EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
-}
-
-INSTANTIATE_TEST_SUITE_P(Dates, WineFarDateTest,
-                         ::testing::Values("3001-01-01 10:20:30", "9999-12-31 23:59:57"));
 
 // Wine 8 does not show OpenGL drawn into a child window on Xvfb, so the
 // preview is checked for its life cycle, not its pixels.

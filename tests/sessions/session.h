@@ -77,6 +77,9 @@ struct SessionKind {
   bool readsQuickly = false;
   // Why it cannot run here ("" when it can), asked before it is made.
   std::function<std::string()> unavailable = [] { return std::string(); };
+  // A session of one screen of the size at 16 bits a pixel; none where the
+  // kind has no such screen.
+  std::function<std::unique_ptr<Session>(int width, int height)> makeShallow = {};
   // A session whose monitors or outputs are the layout's, over a desktop
   // that must not show through; none where the kind has one screen only.
   std::function<std::unique_ptr<Session>(const Layout& layout)> makeLayout = {};

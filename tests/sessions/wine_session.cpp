@@ -13,7 +13,9 @@ namespace {
 
 class WineSession : public X11Session {
  public:
-  WineSession(int width, int height) : X11Session(width, height) { CheckWine(); }
+  WineSession(int width, int height, int depth = 24) : X11Session(width, height, depth) {
+    CheckWine();
+  }
   explicit WineSession(const Layout& layout) : X11Session(XorgWith(Outputs(layout)), false) {
     CheckWine();
     m_wm.emplace(*m_x);
@@ -65,6 +67,9 @@ const bool kRegistered = RegisterSession([] {
                  SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion};
   kind.readsQuickly = true;
   kind.unavailable = [] { return NoWindowsBuild(WineScr()); };
+  kind.makeShallow = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<WineSession>(width, height, 16);
+  };
   kind.makeLayout = [](const Layout& layout) -> std::unique_ptr<Session> {
     return std::make_unique<WineSession>(layout);
   };

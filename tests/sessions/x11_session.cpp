@@ -7,7 +7,19 @@
 
 namespace harness {
 
-X11Session::X11Session(int width, int height) : m_x(std::make_unique<Xvfb>(width, height)) {}
+namespace {
+
+// Xvfb's arguments for the depth: at 16 bits without Composite, which would
+// add a visual of 32.
+std::vector<std::string> DepthArgs(int depth) {
+  return depth == 16 ? std::vector<std::string>{"-extension", "Composite"}
+                     : std::vector<std::string>{};
+}
+
+}  // namespace
+
+X11Session::X11Session(int width, int height, int depth)
+    : m_x(std::make_unique<Xvfb>(width, height, DepthArgs(depth), depth)) {}
 
 X11Session::X11Session(const Layout& layout) {
   int width, height;
@@ -195,26 +207,37 @@ class XorgSession : public X11Session {
   explicit XorgSession(const Layout& layout) : X11Session(XorgWith(Outputs(layout)), true) {}
 };
 
-const bool kRegistered = RegisterSession(X11Kind(
-                             "X11",
-                             [](int width, int height) -> std::unique_ptr<Session> {
-                               return std::make_unique<X11Session>(width, height);
-                             },
-                             [](const Layout& layout) -> std::unique_ptr<Session> {
-                               return std::make_unique<X11Session>(layout);
-                             })) &&
-                         RegisterSession([] {
-                           SessionKind kind = X11Kind(
-                               "Xorg",
-                               [](int width, int height) -> std::unique_ptr<Session> {
-                                 return std::make_unique<XorgSession>(width, height);
-                               },
-                               [](const Layout& layout) -> std::unique_ptr<Session> {
-                                 return std::make_unique<XorgSession>(layout);
-                               });
-                           kind.unavailable = NoXorg;
-                           return kind;
-                         }());
+// The Linux program on an Xvfb: one screen (also of 16 bits a pixel), or
+// RandR 1.5 monitors.
+SessionKind XvfbKind() {
+  SessionKind kind = X11Kind(
+      "X11",
+      [](int width, int height) -> std::unique_ptr<Session> {
+        return std::make_unique<X11Session>(width, height);
+      },
+      [](const Layout& layout) -> std::unique_ptr<Session> {
+        return std::make_unique<X11Session>(layout);
+      });
+  kind.makeShallow = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<X11Session>(width, height, 16);
+  };
+  return kind;
+}
+
+SessionKind XorgKind() {
+  SessionKind kind = X11Kind(
+      "Xorg",
+      [](int width, int height) -> std::unique_ptr<Session> {
+        return std::make_unique<XorgSession>(width, height);
+      },
+      [](const Layout& layout) -> std::unique_ptr<Session> {
+        return std::make_unique<XorgSession>(layout);
+      });
+  kind.unavailable = NoXorg;
+  return kind;
+}
+
+const bool kRegistered = RegisterSession(XvfbKind()) && RegisterSession(XorgKind());
 
 }  // namespace
 

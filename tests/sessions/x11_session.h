@@ -14,8 +14,8 @@ namespace harness {
 
 class X11Session : public Session {
  public:
-  // One screen of the size on an Xvfb.
-  X11Session(int width, int height);
+  // One screen of the size on an Xvfb, of the depth in bits a pixel.
+  X11Session(int width, int height, int depth = 24);
   // The layout as RandR 1.5 monitors of an Xvfb, over a white desktop.
   explicit X11Session(const Layout& layout);
   std::vector<std::string> Env() const override;
