@@ -1,6 +1,9 @@
 // The scenarios every kind of session runs, and the one table of them.
 #include "session_test.h"
 
+#include <signal.h>
+#include <string.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -300,6 +303,21 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   }
 }
 
+TEST_P(SessionSignalTest, EndsItAtOnceAndQuietly) {
+  auto [kind, signal] = GetParam();
+  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
+  if (!FindSession(kind).linuxProgram) GTEST_SKIP() << "signals end the Linux program";
+  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
+  Process saver(session->Program({"/s"}), session->Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  kill(saver.Pid(), signal);
+  // At once: well within a second even on a loaded machine.
+  EXPECT_EQ(saver.Wait(1000), std::optional<int>(-signal));
+  ExpectNothingLeft(*session);
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
 TEST_P(SessionSecondsTest, ShownSecondFollowsTheWallClockWhateverTheStart) {
   if (std::string why = Skipped(GetParam(), true); !why.empty()) GTEST_SKIP() << why;
   std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
@@ -336,6 +354,12 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionFrozenClockTest, ::testing::ValuesIn(E
                          FrozenClockName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
                          SessionLayoutName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionSignalTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& p) {
+                           return std::get<0>(p.param) + sigabbrev_np(std::get<1>(p.param));
+                         });
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),
                          SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::ValuesIn(SessionNames()),

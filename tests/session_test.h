@@ -50,6 +50,9 @@ class SessionFrozenClockTest
 // taking every window of its own with it.
 class SessionLayoutTest : public ::testing::TestWithParam<
                               std::tuple<std::string, harness::Layout, harness::SessionInput>> {};
+// SIGTERM, SIGINT and SIGHUP end the Linux program at once, quietly,
+// taking its windows with it.
+class SessionSignalTest : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 // The time shows, and a server that dies ends the saver with 1 and no word
 // without the trace.
 class SessionLostTest : public ::testing::TestWithParam<std::string> {};

@@ -435,26 +435,6 @@ TEST(Wayland, StartedUnderTheLockAKeyTypedThereEndsIt) {
   EXPECT_EQ(Troubles(idle.Stderr()).find("vesmor: "), std::string::npos) << idle.Stderr();
 }
 
-// Signals end it at once, as on X11, and take its surfaces with it.
-class WaylandSignalTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(WaylandSignalTest, EndsItAtOnce) {
-  Sway sway(800, 600);
-  Process saver(Saver(), sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  kill(saver.Pid(), GetParam());
-  EXPECT_EQ(saver.Wait(1000), std::optional<int>(-GetParam()));
-  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
-      << Describe(sway.Shot("HEADLESS-1"));
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, WaylandSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return std::string(sigabbrev_np(p.param));
-                         });
-
 // Without a layer shell: a fullscreen window on each output, the clock on
 // the first listed, the same closing rules.
 TEST(WaylandWithoutLayerShell, ClockOnTheFirstOutputOthersBlackAKeyEndsIt) {

@@ -75,6 +75,9 @@ struct SessionKind {
   std::vector<SessionInput> inputs = {};  // what it can give the saver
   // Its screen reads back quickly enough to watch every second change.
   bool readsQuickly = false;
+  // The program there is the Linux one (which a signal ends), not the
+  // Windows one under Wine.
+  bool linuxProgram = true;
   // Why it cannot run here ("" when it can), asked before it is made.
   std::function<std::string()> unavailable = [] { return std::string(); };
   // A session of one screen of the size at 16 bits a pixel; none where the

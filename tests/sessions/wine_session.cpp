@@ -66,6 +66,7 @@ const bool kRegistered = RegisterSession([] {
   kind.inputs = {SessionInput::Key,          SessionInput::AltKey,      SessionInput::LeftButton,
                  SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion};
   kind.readsQuickly = true;
+  kind.linuxProgram = false;
   kind.unavailable = [] { return NoWindowsBuild(WineScr()); };
   kind.makeShallow = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<WineSession>(width, height, 16);
