@@ -48,14 +48,6 @@ std::string SessionInputName(
   return name.str();
 }
 
-// Every kind with every input.
-std::vector<std::tuple<std::string, SessionInput>> EveryInput() {
-  std::vector<std::tuple<std::string, SessionInput>> rows;
-  for (const std::string& name : SessionNames())
-    for (SessionInput input : EverySessionInput()) rows.emplace_back(name, input);
-  return rows;
-}
-
 // How long a program that has nothing to do may take to end: its start and
 // the reading of its command line, on a loaded machine.
 const int kEndsAtOnceMs = 3000;
@@ -67,14 +59,6 @@ const SessionMode kModes[] = {
     {"SlashC", {"/c"}, true},       {"ExtraArgument", {"/s", "extra"}, true},
     {"SlashX", {"/x"}, false},      {"SlashCWithAHandle", {"/c:500"}, false},
     {"SlashPAlone", {"/p"}, false}, {"SlashPWithoutAHost", {"/p", "500"}, false}};
-
-// Every kind with every command line.
-std::vector<std::tuple<std::string, SessionMode>> EveryMode() {
-  std::vector<std::tuple<std::string, SessionMode>> rows;
-  for (const std::string& name : SessionNames())
-    for (const SessionMode& mode : kModes) rows.emplace_back(name, mode);
-  return rows;
-}
 
 std::string SessionModeName(
     const ::testing::TestParamInfo<std::tuple<std::string, SessionMode>>& p) {
@@ -91,13 +75,6 @@ const FrozenClock kFrozenClocks[] = {
     {"Year9999", "9999-12-31 23:59:58", "235958", false, ""},
     {"SixteenBitScreen", "2026-12-15 21:43:50", "214350", true,
      "vesmor: no GLX format with 8 bits a colour: drawing in 5/6/5 bits\n"}};
-
-std::vector<std::tuple<std::string, FrozenClock>> EveryFrozenClock() {
-  std::vector<std::tuple<std::string, FrozenClock>> rows;
-  for (const std::string& name : SessionNames())
-    for (const FrozenClock& c : kFrozenClocks) rows.emplace_back(name, c);
-  return rows;
-}
 
 std::string FrozenClockName(
     const ::testing::TestParamInfo<std::tuple<std::string, FrozenClock>>& p) {
@@ -346,11 +323,18 @@ TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest, ::testing::ValuesIn(EveryInput()),
+// Every kind with every input, command line and frozen clock.
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                                            ::testing::ValuesIn(EverySessionInput())),
                          SessionInputName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionModeTest, ::testing::ValuesIn(EveryMode()),
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionModeTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                                            ::testing::ValuesIn(kModes)),
                          SessionModeName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionFrozenClockTest, ::testing::ValuesIn(EveryFrozenClock()),
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionFrozenClockTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                                            ::testing::ValuesIn(kFrozenClocks)),
                          FrozenClockName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
                          SessionLayoutName);
