@@ -15,6 +15,7 @@ class CSaverWnd : public CDrawWnd {
   // covers every other monitor in black; lays itself out again when the
   // monitors change.
   BOOL Create();
+  using CDrawWnd::Create;
 
  protected:
   CPoint m_ptLast;

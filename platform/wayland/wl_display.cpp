@@ -42,12 +42,21 @@ RECT OutputRect(const WlOutput* o) {
 
 void FindMonitors() {
   std::vector<RECT> monitors;
+  size_t primary = 0;
+  bool atOrigin = false;
   for (WlOutput* o : s.globals.outputs) {
     RECT r = OutputRect(o);
-    if (r.right > r.left && r.bottom > r.top) monitors.push_back(r);
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    // Wayland has no primary output, and the order the compositor lists
+    // them in is not the user's: the main one is the one at the layout's
+    // origin, as X11's primary is by default; else the first listed.
+    if (!atOrigin && o->x == 0 && o->y == 0) {
+      atOrigin = true;
+      primary = monitors.size();
+    }
+    monitors.push_back(r);
   }
-  // Wayland has no primary output: the clock takes the one listed first.
-  if (CoreSetMonitors(monitors, 0) && s.started) s.outputsChanged = true;
+  if (CoreSetMonitors(monitors, primary) && s.started) s.outputsChanged = true;
   // A scale may change where the monitors in pixels do not (1.5 to 1 with
   // the mode's pixels kept).
   s.outputsSaid = true;

@@ -134,9 +134,21 @@ void OnAxisSource(void*, wl_pointer*, uint32_t) {}
 void OnAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void OnAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
-const wl_pointer_listener kPointerListener = {
-    OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis,
-    OnFrame,        OnAxisSource,   OnAxisStop, OnAxisDiscrete, nullptr};
+// By name: newer protocol versions add members (left null).
+wl_pointer_listener PointerListener() {
+  wl_pointer_listener l{};
+  l.enter = OnPointerEnter;
+  l.leave = OnPointerLeave;
+  l.motion = OnMotion;
+  l.button = OnButton;
+  l.axis = OnAxis;
+  l.frame = OnFrame;
+  l.axis_source = OnAxisSource;
+  l.axis_stop = OnAxisStop;
+  l.axis_discrete = OnAxisDiscrete;
+  return l;
+}
+const wl_pointer_listener kPointerListener = PointerListener();
 
 // ---- the user's activity, wherever the input goes
 

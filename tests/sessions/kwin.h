@@ -1,12 +1,16 @@
-// A third Wayland session for the tests: KWin 5.27 on a virtual output of
-// the caller's own (`kwin_wayland --virtual`), which offers fractional
-// scales (wp_fractional_scale_v1) and viewports, with a D-Bus session bus
-// of its own for its screenshot interface (read by kwinshot.py), input
-// through its fake-input interface (kwinput, a copy of which its desktop
-// entry in the session's home lets KWin offer that interface). As root
-// both run as nobody. Debian's kwin_wayland carries a file capability
-// (cap_sys_resource) that a container may not grant, which fails its
-// exec there: a copy of the binary, which has none, runs instead.
+// A third Wayland session for the tests: KWin on a virtual output of the
+// caller's own, which offers fractional scales (wp_fractional_scale_v1) and
+// viewports, with a D-Bus session bus of its own, input through its
+// fake-input interface (kwinput, a copy of which its desktop entry in the
+// session's home lets KWin offer that interface). KWin 5 runs on its
+// virtual backend (`kwin_wayland --virtual`) and is read through its
+// screenshot interface (kwinshot.py); KWin 6 offers that interface only
+// when it composites with OpenGL, which its virtual backend does only on a
+// GPU, so it runs nested in a headless sway of its own, full screen on an
+// output of the size, and is read there with grim. As root both run as
+// nobody. Debian's kwin_wayland carries a file capability
+// (cap_sys_resource) that a container may not grant, which fails its exec
+// there: a copy of the binary, which has none, runs instead.
 #ifndef VESMOR_KWIN_H
 #define VESMOR_KWIN_H
 
@@ -14,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +33,7 @@
 #include "image.h"
 #include "process.h"
 #include "sessionbus.h"
+#include "sway.h"
 
 namespace harness {
 
@@ -57,19 +65,21 @@ class Kwin {
     std::vector<std::string> env = m_session.Env();
     // Screenshots for any caller; Qt without a display of its own.
     env.insert(env.end(), {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=offscreen"});
-    std::vector<std::string> argv = {home + "/kwin_wayland",
-                                     "--virtual",
-                                     "--width",
-                                     std::to_string(width),
-                                     "--height",
-                                     std::to_string(height),
-                                     "--scale",
-                                     scaleText.str(),
-                                     "--socket",
-                                     "wayland-vesmor"};
+    std::vector<std::string> argv = {
+        home + "/kwin_wayland", "--width", std::to_string(width), "--height",
+        std::to_string(height), "--scale", scaleText.str(),       "--socket",
+        "wayland-vesmor"};
     if (!lockScreen) argv.push_back("--no-lockscreen");
+    if (Version() >= 6) {
+      m_host = std::make_unique<Sway>(width, height);
+      if (!m_host->Msg("for_window [all] fullscreen enable"))
+        throw std::runtime_error("sway took no rule to show KWin full screen");
+      argv.insert(argv.begin() + 1, {"--wayland-display", m_host->SocketPath()});
+    } else {
+      argv.insert(argv.begin() + 1, "--virtual");
+    }
     m_kwin = std::make_unique<Process>(AsNobody(argv), env);
-    // Up once its screenshot interface answers.
+    // Up once it can be read.
     if (!WaitFor(
             [&] {
               return fs::exists(m_session.Run() + "/wayland-vesmor") && !Shot().pixels.empty();
@@ -110,6 +120,7 @@ class Kwin {
   // The output in its own pixels, without the cursor; empty when it cannot
   // be read.
   Image Shot() const {
+    if (m_host) return m_host->Shot("HEADLESS-1");
     std::string path = m_session.Home() + "/shot.ppm";
     std::filesystem::remove(path);
     Process p(AsNobody({"/usr/bin/python3", m_session.Home() + "/kwinshot.py", path}),
@@ -119,6 +130,19 @@ class Kwin {
   }
 
  private:
+  // KWin's major version, as its package gives it ("4:6.3.6-1": 6).
+  static int Version() {
+    FILE* f = popen("dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null", "r");
+    char text[64] = "";
+    if (f) {
+      if (!fgets(text, sizeof text, f)) text[0] = 0;
+      pclose(f);
+    }
+    const char* colon = strchr(text, ':');
+    return atoi(colon ? colon + 1 : text);
+  }
+
+  std::unique_ptr<Sway> m_host;  // KWin 6's
   SessionBus m_session;
   std::unique_ptr<Process> m_kwin;
 };

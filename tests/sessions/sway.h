@@ -23,7 +23,9 @@
 
 namespace harness {
 
-// What sway shows where no surface is.
+// What the desktop shows where no surface is: set in sway's configuration
+// (swaybg draws it), as sway's own background is grey in some versions and
+// black in others, and black would hide a black surface left behind.
 inline constexpr uint32_t kDesktop = 0x3f3f3f;
 
 // The desktop, where the only other pixels are the cursor's: at most a
@@ -52,7 +54,7 @@ class Sway {
     for (const auto& [program, package] :
          {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
           std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
-          std::pair{"/usr/bin/swayidle", "swayidle"}})
+          std::pair{"/usr/bin/swayidle", "swayidle"}, std::pair{"/usr/bin/swaybg", "swaybg"}})
       if (std::string missing = Missing(program, package); !missing.empty())
         throw std::runtime_error(missing);
     m_run = m_dir.Path() + "/run";
@@ -62,6 +64,7 @@ class Sway {
         // A window asking for the keyboard (xdg-activation) gets it, where
         // sway's default only marks it urgent.
         << "focus_on_window_activation focus\n"
+        << "output * bg #3f3f3f solid_color\n"
         << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
@@ -76,6 +79,8 @@ class Sway {
     m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
     if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
       throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
+    if (!WaitFor([&] { return ShowsTheDesktop(Shot("HEADLESS-1")); }, 10000))
+      throw std::runtime_error("sway's desktop never showed its colour: " + m_sway->Stderr());
   }
 
   ~Sway() {
@@ -112,6 +117,8 @@ class Sway {
   }
   // The folder of its sockets, and of its clients' (nested compositors').
   const std::string& RunDir() const { return m_run; }
+  // Its Wayland socket's path, for a client with a runtime folder of its own.
+  std::string SocketPath() const { return m_run + "/" + m_socket; }
 
   // The output as it shows now; empty when it cannot be read.
   Image Shot(const std::string& output) const { return Grim({"-o", output}); }
