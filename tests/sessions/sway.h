@@ -79,6 +79,12 @@ class Sway {
     m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
     if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
       throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
+    // The pointer rests in the output's far corner, its arrow beyond the
+    // output: sway 1.8 and later tell a surface that maps under a resting
+    // pointer nothing of it until it moves, so no client can hide the arrow
+    // before then, and it would stay drawn over whatever a test reads.
+    if (!Msg("seat - cursor set " + std::to_string(width - 1) + " " + std::to_string(height - 1)))
+      throw std::runtime_error("sway did not place the pointer: " + m_sway->Stderr());
     if (!WaitFor([&] { return ShowsTheDesktop(Shot("HEADLESS-1")); }, 10000))
       throw std::runtime_error("sway's desktop never showed its colour: " + m_sway->Stderr());
   }
