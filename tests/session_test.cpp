@@ -21,13 +21,17 @@ namespace {
 
 // The time at the screen's size with nothing over it.
 bool ShowsTheTimeOn(const Session& session, std::string* shown) {
-  return WaitFor(
-      [&] {
-        Image img = session.Screen();
-        *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(*shown) && SingleColour(img).has_value();
-      },
-      30000);
+  Image img;
+  if (WaitFor(
+          [&] {
+            img = session.Screen();
+            *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+            return ShowsRecentTime(*shown) && SingleColour(img).has_value();
+          },
+          30000))
+    return true;
+  *shown += " " + Describe(img);
+  return false;
 }
 
 // Why the kind cannot run the scenario here, or "".

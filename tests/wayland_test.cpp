@@ -48,20 +48,6 @@ bool AllOf(const Image& img, uint32_t colour) {
   return true;
 }
 
-// The image's size and its commonest colours, for a failure's message.
-std::string Describe(const Image& img) {
-  std::map<uint32_t, int> counts;
-  for (uint32_t p : img.pixels) ++counts[p];
-  std::vector<std::pair<int, uint32_t>> byCount;
-  for (auto [colour, n] : counts) byCount.push_back({n, colour});
-  std::sort(byCount.rbegin(), byCount.rend());
-  std::ostringstream os;
-  os << img.width << "x" << img.height << ":";
-  for (size_t i = 0; i < byCount.size() && i < 4; ++i)
-    os << " " << std::hex << byCount[i].second << std::dec << " x" << byCount[i].first;
-  return os.str();
-}
-
 // Waits for the output to show the time, at its size.
 bool ShowsTheTime(const Sway& sway, const std::string& output, int width, int height,
                   std::string* shown) {

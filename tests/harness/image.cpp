@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+#include <vector>
 
 namespace harness {
 
@@ -177,6 +180,19 @@ int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int 
     }
   }
   return mismatches;
+}
+
+std::string Describe(const Image& img) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t p : img.pixels) ++counts[p];
+  std::vector<std::pair<int, uint32_t>> byCount;
+  for (auto [colour, n] : counts) byCount.push_back({n, colour});
+  std::sort(byCount.rbegin(), byCount.rend());
+  std::ostringstream os;
+  os << img.width << "x" << img.height << ":";
+  for (size_t i = 0; i < byCount.size() && i < 4; ++i)
+    os << " " << std::hex << byCount[i].second << std::dec << " x" << byCount[i].first;
+  return os.str();
 }
 
 }  // namespace harness

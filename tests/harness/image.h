@@ -49,6 +49,8 @@ Face DecodeFace(const Image& img);
 // The one colour of all lit pixels, or nullopt when there are none or
 // more than one.
 std::optional<uint32_t> SingleColour(const Image& img);
+// The image's size and its commonest colours, for a failure's message.
+std::string Describe(const Image& img);
 
 // The credit line the saver is expected to show.
 extern const char kBannerText[];
