@@ -221,6 +221,33 @@ TEST(Cage, TwoOutputsClockWholeOnOneOtherBlack) {
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
+// The pointer resting over the clock's window as it starts: its arrow goes
+// at the pointer's first report, which only tells where it rests; a motion
+// after that ends it. sway 1.7 makes that report as the window maps; sway
+// 1.8 and later only once the pointer moves, and until then no client can
+// hide the arrow (a cursor is set only with the serial of that report).
+TEST(Wayland, TheArrowOverTheClockGoesAtThePointersFirstReport) {
+  Sway sway(800, 600, true);
+  ASSERT_TRUE(sway.Msg("seat - cursor set 100 100"));  // over no digit
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Image img = sway.Shot("HEADLESS-1");
+  // sway 1.7's screenshots never show the arrow; later ones do.
+  if (!SingleColour(img).has_value()) {
+    ASSERT_TRUE(sway.Msg("seat - cursor move 1 0"));
+    EXPECT_TRUE(
+        WaitFor([&] { return SingleColour(img = sway.Shot("HEADLESS-1")).has_value(); }, 2000))
+        << "the arrow stayed: " << Describe(img);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(saver.Running()) << "the first report ended it";
+  }
+  ASSERT_TRUE(sway.Msg("seat - cursor move 1 0"));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {
   Sway sway(800, 600);

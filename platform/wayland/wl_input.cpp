@@ -23,8 +23,10 @@ struct InputState {
   bool pointerLeft = false;      // the pointer left our windows, and is over none
   HWND pointerFocus = nullptr;
   uint32_t enterSerial = 0;  // the pointer's, which setting the cursor needs
-  int x = 0, y = 0;          // the pointer, in its window
-  HWND reported = nullptr;   // the window of the last place told, in its surface's units
+  uint32_t inputSerial = 0;  // the seat's last event to us, which asking for the keyboard needs
+  bool anyInput = false;
+  int x = 0, y = 0;         // the pointer, in its window
+  HWND reported = nullptr;  // the window of the last place told, in its surface's units
   wl_fixed_t unitX = 0, unitY = 0;
   // The compositor's word on the user's activity, where it offers one.
   ext_idle_notification_v1* idleNotification = nullptr;
@@ -56,7 +58,13 @@ void OnKeymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
   close(fd);
 }
 
-void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+void Heard(uint32_t serial) {
+  s.inputSerial = serial;
+  s.anyInput = true;
+}
+
+void OnKeyboardEnter(void*, wl_keyboard*, uint32_t serial, wl_surface* surface, wl_array*) {
+  Heard(serial);
   s.keyboardFocus = WlFindSurface(surface);
 }
 
@@ -65,7 +73,8 @@ void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface* surface) {
   s.keyboardFocus = nullptr;
 }
 
-void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+void OnKey(void*, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_t state) {
+  Heard(serial);
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s.keyboardFocus) return;
   // Key codes are the kernel's; xkbcommon's are X's, 8 more.
   uint32_t sym = s.keys ? xkb_state_key_get_one_sym(s.keys, key + 8) : 0;
@@ -105,6 +114,7 @@ void PointerAt(wl_fixed_t x, wl_fixed_t y) {
 
 void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
                     wl_fixed_t y) {
+  Heard(serial);
   s.pointerFocus = WlFindSurface(surface);
   if (s.pointerFocus) s.pointerLeft = false;
   s.enterSerial = serial;
@@ -121,7 +131,8 @@ void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   if (s.pointerFocus) PointerAt(x, y);
 }
 
-void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+void OnButton(void*, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+  Heard(serial);
   if (state != WL_POINTER_BUTTON_STATE_PRESSED || !s.pointerFocus) return;
   if (button == BTN_LEFT) CorePostButton(s.pointerFocus, CoreButton::Left, s.x, s.y);
   if (button == BTN_MIDDLE) CorePostButton(s.pointerFocus, CoreButton::Middle, s.x, s.y);
@@ -206,6 +217,11 @@ void OnSeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
 
 }  // namespace
+
+bool WlInputSerial(uint32_t* serial) {
+  *serial = s.inputSerial;
+  return s.anyInput;
+}
 
 void WlWatchSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 

@@ -191,6 +191,9 @@ void WlWatchActivity();
 // Tells windows of the keyboard's moves, and of the user's activity
 // elsewhere, once the events read are handled.
 void WlSettleActivation();
+// The serial of the seat's last event to the program (the keyboard or the
+// pointer coming, a key, a button); false before any.
+bool WlInputSerial(uint32_t* serial);
 // A window is going: the keyboard and pointer forget it.
 void WlForgetInput(HWND hWnd);
 

@@ -63,26 +63,26 @@ class Kwin {
     std::ostringstream scaleText;
     scaleText << scale;
     std::vector<std::string> env = m_session.Env();
-    // Screenshots for any caller; Qt without a display of its own.
-    // KWin 6 offers its fake input only to a program it knows by its desktop
-    // entry as KWin 5 does, and more: the tests' program is let in.
+    // Screenshots and fake input for any caller (KWin 6 no longer lets the
+    // desktop entry alone grant the latter); Qt without a display of its own.
     env.insert(env.end(), {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                            "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=offscreen"});
-    std::vector<std::string> argv = {
-        home + "/kwin_wayland", "--width", std::to_string(width), "--height",
-        std::to_string(height), "--scale", scaleText.str(),       "--socket",
-        "wayland-vesmor"};
+    std::vector<std::string> argv = {home + "/kwin_wayland", "--scale", scaleText.str(), "--socket",
+                                     "wayland-vesmor"};
     if (!lockScreen) argv.push_back("--no-lockscreen");
     if (Version() >= 6) {
-      // An output of KWin's size in layout units at its scale, so that
-      // KWin's pixels are the output's.
-      m_host = std::make_unique<Sway>((int)(width * scale + 0.5), (int)(height * scale + 0.5));
-      if (!m_host->Msg("output HEADLESS-1 scale " + scaleText.str()) ||
-          !m_host->Msg("for_window [all] fullscreen enable"))
-        throw std::runtime_error("sway did not take KWin's scale or its full-screen rule");
-      argv.insert(argv.begin() + 1, {"--wayland-display", m_host->SocketPath()});
+      // A window of KWin's size in pixels on an output of that size, full
+      // screen: KWin's pixels are the output's.
+      int pixelWidth = (int)(width * scale + 0.5), pixelHeight = (int)(height * scale + 0.5);
+      m_host = std::make_unique<Sway>(pixelWidth, pixelHeight);
+      if (!m_host->Msg("for_window [all] fullscreen enable"))
+        throw std::runtime_error("sway took no rule to show KWin full screen");
+      argv.insert(argv.end(),
+                  {"--wayland-display", m_host->SocketPath(), "--width", std::to_string(pixelWidth),
+                   "--height", std::to_string(pixelHeight)});
     } else {
-      argv.insert(argv.begin() + 1, "--virtual");
+      argv.insert(argv.end(), {"--virtual", "--width", std::to_string(width), "--height",
+                               std::to_string(height)});
     }
     m_kwin = std::make_unique<Process>(AsNobody(argv), env);
     // Up once it can be read.

@@ -43,14 +43,15 @@ inline bool ShowsTheDesktop(const Image& img) {
   return !img.pixels.empty() && right - left < 64 && bottom - top < 64;
 }
 
-// A headless sway with its first output at the size given. sway will not
+// A headless sway with its first output at the size given, the pointer's
+// arrow hidden while it rests unless asked for. sway will not
 // run as root: as root, it runs as nobody, in a folder of the test's that
 // is its home and runtime directory. The seat gets a pointer and a
 // keyboard (wlseat), which a headless sway has not, so that its clients
 // hear input at all.
 class Sway {
  public:
-  Sway(int width, int height) {
+  Sway(int width, int height, bool showsPointer = false) {
     for (const auto& [program, package] :
          {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
           std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
@@ -65,7 +66,12 @@ class Sway {
         // sway's default only marks it urgent.
         << "focus_on_window_activation focus\n"
         << "output * bg #3f3f3f solid_color\n"
-        << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
+        // The pointer's arrow goes once it rests, unless a test is to see
+        // it: sway 1.8 and later tell a surface that maps under a resting
+        // pointer nothing of it until it moves, so no client can hide the
+        // arrow before then, and it would stay drawn over what tests read.
+        << (showsPointer ? "" : "seat * hide_cursor 100\n") << "output HEADLESS-1 mode " << width
+        << "x" << height << " pos 0 0\n";
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
     GiveToNobody(m_dir.Path());
@@ -79,12 +85,6 @@ class Sway {
     m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
     if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
       throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
-    // The pointer rests in the output's far corner, its arrow beyond the
-    // output: sway 1.8 and later tell a surface that maps under a resting
-    // pointer nothing of it until it moves, so no client can hide the arrow
-    // before then, and it would stay drawn over whatever a test reads.
-    if (!Msg("seat - cursor set " + std::to_string(width - 1) + " " + std::to_string(height - 1)))
-      throw std::runtime_error("sway did not place the pointer: " + m_sway->Stderr());
     if (!WaitFor([&] { return ShowsTheDesktop(Shot("HEADLESS-1")); }, 10000))
       throw std::runtime_error("sway's desktop never showed its colour: " + m_sway->Stderr());
   }
