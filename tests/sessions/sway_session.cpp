@@ -14,18 +14,17 @@ namespace {
 class SwaySession : public Session {
  public:
   SwaySession(int width, int height) : m_sway(width, height) {}
-  // The layout's monitors as headless outputs, the primary one first (the
-  // program takes the one listed first for its clock).
+  // The layout's monitors as headless outputs, moved so that the primary
+  // one is at the layout's origin: Wayland has no primary output, and the
+  // program takes the one there for its clock.
   explicit SwaySession(const Layout& layout)
       : m_sway(layout.monitors[0].width, layout.monitors[0].height),
-        m_outputs((int)layout.monitors.size()) {
-    const Monitor& first = layout.monitors[0];
-    if (!m_sway.Msg("output HEADLESS-1 pos " + std::to_string(first.x) + " " +
-                    std::to_string(first.y)))
-      throw std::runtime_error("sway did not place its output");
+        m_outputs((int)layout.monitors.size()),
+        m_dx(-layout.monitors[0].x),
+        m_dy(-layout.monitors[0].y) {
     for (size_t i = 1; i < layout.monitors.size(); ++i) {
       const Monitor& m = layout.monitors[i];
-      if (!m_sway.AddOutput(m.width, m.height, m.x, m.y))
+      if (!m_sway.AddOutput(m.width, m.height, m.x + m_dx, m.y + m_dy))
         throw std::runtime_error("sway did not add an output");
     }
     // A surface is told of the pointer as it appears under it.
@@ -35,7 +34,7 @@ class SwaySession : public Session {
   std::vector<std::string> Env() const override { return m_sway.Env(); }
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
   Image ScreenArea(const Area& a) const override {
-    return m_sway.ShotArea(std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+    return m_sway.ShotArea(std::to_string(a.x + m_dx) + "," + std::to_string(a.y + m_dy) + " " +
                            std::to_string(a.width) + "x" + std::to_string(a.height));
   }
   // Outputs that show more than the desktop and a cursor.
@@ -64,7 +63,8 @@ class SwaySession : public Session {
     }
   }
   bool Move(int x, int y) override {
-    return m_sway.Msg("seat - cursor set " + std::to_string(x) + " " + std::to_string(y));
+    return m_sway.Msg("seat - cursor set " + std::to_string(x + m_dx) + " " +
+                      std::to_string(y + m_dy));
   }
   void Kill() override { m_sway.Kill(); }
   // It composes the next frame on its own schedule.
@@ -73,6 +73,7 @@ class SwaySession : public Session {
  private:
   Sway m_sway;
   int m_outputs = 1;
+  int m_dx = 0, m_dy = 0;  // from the layout's coordinates to sway's
 };
 
 const bool kRegistered = RegisterSession([] {
