@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -246,6 +247,30 @@ TEST(Wayland, TheArrowOverTheClockGoesAtThePointersFirstReport) {
   ASSERT_TRUE(sway.Msg("seat - cursor move 1 0"));
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
+// cage with swayidle, as a kiosk blanks its screen: one saver starts and
+// stays until input; the saver's own window coming is not the user back.
+TEST(Cage, SwayidleStartsOneSaverThatStaysUntilAKey) {
+  Sway sway(1024, 768);
+  Cage cage(sway, 1);
+  Process idle({"/usr/bin/swayidle", "-w", "timeout", "1", SaverPath()}, cage.Env());
+  ASSERT_TRUE(WaitFor([&] { return !Running(SaverPath()).empty(); }, 10000)) << idle.Stderr();
+  std::set<pid_t> savers;
+  auto started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(6)) {
+    for (pid_t pid : Running(SaverPath())) savers.insert(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(savers.size(), 1u) << "savers started one after another";
+  std::string shown;
+  EXPECT_TRUE(WaitFor(
+      [&] { return ShowsRecentTime(shown = DecodeFace(cage.Shot("0,0 1024x768")).digits); }, 5000))
+      << shown;
+  ASSERT_TRUE(sway.Key());
+  EXPECT_TRUE(WaitFor([&] { return Running(SaverPath()).empty(); }, kInputEndsItMs))
+      << "the saver did not end";
+  EXPECT_TRUE(idle.Running());
 }
 
 // Outputs that come while it runs go black, and the clock stays.
