@@ -271,6 +271,10 @@ TEST(Cage, SwayidleStartsOneSaverThatStaysUntilAKey) {
   EXPECT_TRUE(WaitFor([&] { return Running(SaverPath()).empty(); }, kInputEndsItMs))
       << "the saver did not end";
   EXPECT_TRUE(idle.Running());
+  // A saver the daemon starts once the user is away again goes with it.
+  kill(idle.Pid(), SIGTERM);
+  idle.Wait(5000);
+  for (pid_t pid : Running(SaverPath())) kill(pid, SIGTERM);
 }
 
 // Outputs that come while it runs go black, and the clock stays.
