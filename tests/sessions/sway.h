@@ -43,8 +43,8 @@ inline bool ShowsTheDesktop(const Image& img) {
   return !img.pixels.empty() && right - left < 64 && bottom - top < 64;
 }
 
-// A headless sway with its first output at the size given, the pointer's
-// arrow hidden while it rests unless asked for. sway will not
+// A headless sway with its first output at the size given, its pointer's
+// arrow clear unless asked for. sway will not
 // run as root: as root, it runs as nobody, in a folder of the test's that
 // is its home and runtime directory. The seat gets a pointer and a
 // keyboard (wlseat), which a headless sway has not, so that its clients
@@ -66,19 +66,19 @@ class Sway {
         // sway's default only marks it urgent.
         << "focus_on_window_activation focus\n"
         << "output * bg #3f3f3f solid_color\n"
-        // The pointer's arrow goes once it rests, unless a test is to see
-        // it: sway 1.8 and later tell a surface that maps under a resting
-        // pointer nothing of it until it moves, so no client can hide the
-        // arrow before then, and it would stay drawn over what tests read.
-        << (showsPointer ? "" : "seat * hide_cursor 100\n") << "output HEADLESS-1 mode " << width
-        << "x" << height << " pos 0 0\n";
+        << "output HEADLESS-1 mode " << width << "x" << height << " pos 0 0\n";
+    // An arrow that shows nothing, unless a test is to see the pointer:
+    // sway 1.8 and later tell a surface that maps under a resting pointer
+    // nothing of it until it moves, so no client can hide the arrow before
+    // then, and it would stay drawn over what tests read.
+    if (!showsPointer) ClearCursorTheme(m_dir.Path() + "/.icons/vesmor-clear/cursors");
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
     GiveToNobody(m_dir.Path());
     std::vector<std::string> env = BaseEnv();
-    env.insert(env.end(),
-               {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run, "WLR_BACKENDS=headless",
-                "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
+    env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run,
+                           "XCURSOR_THEME=vesmor-clear", "XCURSOR_SIZE=24", "WLR_BACKENDS=headless",
+                           "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
     m_sway = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return FindSockets(); }, 10000))
       throw std::runtime_error("sway did not start: " + m_sway->Stderr());
@@ -168,6 +168,38 @@ class Sway {
   void UnplugFirstOutput() { kill(m_relay->Pid(), SIGUSR1); }
 
  private:
+  // A cursor theme whose arrows are one clear pixel, in an Xcursor file
+  // each (little-endian: the file's header and table of one image, then
+  // the image's header and its pixel).
+  static void ClearCursorTheme(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const uint32_t words[] = {0x72756358 /* "Xcur" */,
+                              16,
+                              0x10000,
+                              1,
+                              0xfffd0002,
+                              24,
+                              28,
+                              36,
+                              0xfffd0002,
+                              24,
+                              1,
+                              1,
+                              1,
+                              0,
+                              0,
+                              0,
+                              0x00000000};
+    for (const char* name : {"default", "left_ptr"}) {
+      std::ofstream file(folder + "/" + name, std::ios::binary);
+      for (uint32_t w : words) {
+        const unsigned char bytes[] = {(unsigned char)w, (unsigned char)(w >> 8),
+                                       (unsigned char)(w >> 16), (unsigned char)(w >> 24)};
+        file.write(reinterpret_cast<const char*>(bytes), 4);
+      }
+    }
+  }
+
   bool FindSockets() {
     for (const auto& entry : std::filesystem::directory_iterator(m_run)) {
       std::string name = entry.path().filename();
