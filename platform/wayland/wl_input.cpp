@@ -223,6 +223,8 @@ bool WlInputSerial(uint32_t* serial) {
   return s.anyInput;
 }
 
+HWND WlKeyboardFocus() { return s.keyboardFocus; }
+
 void WlWatchSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 
 void WlWatchActivity() {

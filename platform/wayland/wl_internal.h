@@ -194,6 +194,8 @@ void WlSettleActivation();
 // The serial of the seat's last event to the program (the keyboard or the
 // pointer coming, a key, a button); false before any.
 bool WlInputSerial(uint32_t* serial);
+// The window of ours the keyboard is on, or null.
+HWND WlKeyboardFocus();
 // A window is going: the keyboard and pointer forget it.
 void WlForgetInput(HWND hWnd);
 

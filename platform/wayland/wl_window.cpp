@@ -29,13 +29,18 @@ void WlAskKeyboard(HWND hWnd, WlWindow* win) {
   xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(Wl().activation);
   xdg_activation_token_v1_add_listener(token, &kTokenListener, hWnd);
   // Compositors give the keyboard only for a token tied to the seat's
-  // input to the program (sway 1.8 and later; sway 1.7 for any), so the
-  // last event the program heard names it: the keyboard's coming to the
-  // window the new one takes over from, at the least.
+  // input to the program, and asked for by the surface that has the input
+  // (sway 1.8 and later; sway 1.7 for any): the last event the program
+  // heard, and the window of ours the keyboard is on, if any. A token
+  // without a seat only marks the window urgent.
   uint32_t serial = 0;
-  if (Wl().seat && WlInputSerial(&serial))
+  if (Wl().seat && WlInputSerial(&serial)) {
     xdg_activation_token_v1_set_serial(token, serial, Wl().seat);
-  xdg_activation_token_v1_set_surface(token, win->surface);
+    if (WlWindow* focused = WlFindWindow(WlKeyboardFocus()))
+      xdg_activation_token_v1_set_surface(token, focused->surface);
+  } else {
+    xdg_activation_token_v1_set_surface(token, win->surface);
+  }
   xdg_activation_token_v1_commit(token);
 }
 
