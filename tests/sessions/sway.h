@@ -71,13 +71,13 @@ class Sway {
     // sway 1.8 and later tell a surface that maps under a resting pointer
     // nothing of it until it moves, so no client can hide the arrow before
     // then, and it would stay drawn over what tests read.
-    if (!showsPointer) ClearCursorTheme(m_dir.Path() + "/.icons/vesmor-clear/cursors");
+    if (!showsPointer) ClearCursorTheme(m_dir.Path() + "/.icons/default/cursors");
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
     GiveToNobody(m_dir.Path());
     std::vector<std::string> env = BaseEnv();
     env.insert(env.end(), {"HOME=" + m_dir.Path(), "XDG_RUNTIME_DIR=" + m_run,
-                           "XCURSOR_THEME=vesmor-clear", "XCURSOR_SIZE=24", "WLR_BACKENDS=headless",
+                           "XCURSOR_THEME=default", "XCURSOR_SIZE=24", "WLR_BACKENDS=headless",
                            "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
     m_sway = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return FindSockets(); }, 10000))
@@ -168,7 +168,8 @@ class Sway {
   void UnplugFirstOutput() { kill(m_relay->Pid(), SIGUSR1); }
 
  private:
-  // A cursor theme whose arrows are one clear pixel, in an Xcursor file
+  // The default cursor theme of sway's home: arrows of one clear pixel, in
+  // an Xcursor file
   // each (little-endian: the file's header and table of one image, then
   // the image's header and its pixel).
   static void ClearCursorTheme(const std::string& folder) {
