@@ -73,6 +73,8 @@ class Sway {
     // then, and it would stay drawn over what tests read.
     if (!showsPointer) ClearCursorTheme(m_dir.Path() + "/.icons/default/cursors");
     std::vector<std::string> argv = {"/usr/bin/sway", "-c", m_dir.Path() + "/config"};
+    // sway's debug log, printed with a failure.
+    if (getenv("VESMOR_SWAY_DEBUG")) argv.push_back("-d");
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all);
     GiveToNobody(m_dir.Path());
     std::vector<std::string> env = BaseEnv();
