@@ -97,8 +97,12 @@ bool WlFractional();
 // its mode over its logical size where scales are fractional, else its
 // integer scale.
 int WlOutputScale120(const WlOutput* o);
-// Layout units in pixels at a scale (times 120).
-inline int WlToPixels(int units, int scale120) { return (units * scale120 + 60) / 120; }
+// Layout units in pixels at a scale (times 120), to the nearest; places
+// left of or above the origin round as those right of it and below do.
+inline int WlToPixels(int units, int scale120) {
+  int scaled = units * scale120 + 60;
+  return scaled >= 0 ? scaled / 120 : -((-scaled + 119) / 120);
+}
 
 // ---- wl_window.cpp: windows and their surfaces ----------------------------
 

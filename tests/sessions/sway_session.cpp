@@ -53,16 +53,19 @@ class SwaySession : public Session {
       case SessionInput::AltKey:
         return m_sway.Key("Alt_L");
       case SessionInput::LeftButton:
-        return m_sway.Msg("seat - cursor press button1");
+        return Report() && m_sway.Msg("seat - cursor press button1");
       case SessionInput::MiddleButton:
-        return m_sway.Msg("seat - cursor press button2");
+        return Report() && m_sway.Msg("seat - cursor press button2");
       case SessionInput::RightButton:
-        return m_sway.Msg("seat - cursor press button3");
+        return Report() && m_sway.Msg("seat - cursor press button3");
       default:
         return false;
     }
   }
+  // To where the pointer rests already: it reports that place.
   bool Move(int x, int y) override {
+    if (m_pointer == std::pair{x, y}) return Report();
+    m_pointer = {x, y};
     return m_sway.Msg("seat - cursor set " + std::to_string(x + m_dx) + " " +
                       std::to_string(y + m_dy));
   }
@@ -71,7 +74,13 @@ class SwaySession : public Session {
   int FrameDelayMs() const override { return 100; }
 
  private:
+  // The pointer reports where it rests, as a hand on the mouse makes it:
+  // sway 1.8 and later tell a surface that maps under a resting pointer
+  // nothing of it, its clicks included, until it reports.
+  bool Report() { return m_sway.Msg("seat - cursor move 0 0"); }
+
   Sway m_sway;
+  std::optional<std::pair<int, int>> m_pointer;  // where Move put it
   int m_outputs = 1;
   int m_dx = 0, m_dy = 0;  // from the layout's coordinates to sway's
 };
