@@ -62,12 +62,17 @@ class SwaySession : public Session {
         return false;
     }
   }
-  // To where the pointer rests already: it reports that place.
+  // Placed at first; after that moved as a mouse moves it, which sway 1.10
+  // tells clients of where a placing is not; to where it rests already, it
+  // reports that place.
   bool Move(int x, int y) override {
-    if (m_pointer == std::pair{x, y}) return Report();
+    std::optional<std::pair<int, int>> from = m_pointer;
     m_pointer = {x, y};
-    return m_sway.Msg("seat - cursor set " + std::to_string(x + m_dx) + " " +
-                      std::to_string(y + m_dy));
+    if (!from)
+      return m_sway.Msg("seat - cursor set " + std::to_string(x + m_dx) + " " +
+                        std::to_string(y + m_dy));
+    return m_sway.Msg("seat - cursor move " + std::to_string(x - from->first) + " " +
+                      std::to_string(y - from->second));
   }
   void Kill() override { m_sway.Kill(); }
   // It composes the next frame on its own schedule.
