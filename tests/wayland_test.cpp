@@ -277,6 +277,23 @@ TEST(Cage, SwayidleStartsOneSaverThatStaysUntilAKey) {
   for (pid_t pid : Running(SaverPath())) kill(pid, SIGTERM);
 }
 
+// The clock goes on the output at the layout's origin, not the one the
+// compositor lists first (here the right-hand one); the other goes black.
+TEST(Wayland, ClockOnTheOutputAtTheOriginNotTheFirstListed) {
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("output HEADLESS-1 pos 640 0"));
+  ASSERT_TRUE(sway.AddOutput(640, 480, 0, 0));
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown))
+      << shown << " " << Describe(sway.Shot("HEADLESS-2"));
+  EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-1"), 0x000000); }, 5000))
+      << Describe(sway.Shot("HEADLESS-1"));
+  ASSERT_TRUE(sway.Key());
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {
   Sway sway(800, 600);
