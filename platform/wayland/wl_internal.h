@@ -123,6 +123,8 @@ struct WlWindow : CoreWindow {
   int unitWidth = 0, unitHeight = 0;  // the last configure's size, in layout units
   bool configured = false;            // the role's first configure acked: buffers may come
   bool askKeyboard = false;           // a toplevel to ask the keyboard for once it shows
+  bool tokenAsked = false;            // an activation token is on its way
+  std::string token;                  // one that came before the toplevel showed
   bool closed = false;                // the compositor took the role away
   // What it shows (wl_shown.cpp's alone): black until a frame, or nothing;
   // black due if its paint brings no frame; the black buffer shown.

@@ -14,25 +14,31 @@ WlWindow* Find(void* data) { return WlFindWindow((HWND)data); }
 
 // ---- asking for the keyboard
 
+// The token came: used at once where the window shows already, else kept
+// until it does.
 void OnToken(void* data, xdg_activation_token_v1* token, const char* text) {
   WlWindow* win = Find(data);
-  if (win && win->surface) xdg_activation_v1_activate(Wl().activation, text, win->surface);
+  if (win) {
+    win->tokenAsked = false;
+    if (win->askKeyboard)
+      win->token = text;
+    else if (win->surface)
+      xdg_activation_v1_activate(Wl().activation, text, win->surface);
+  }
   xdg_activation_token_v1_destroy(token);
 }
 const xdg_activation_token_v1_listener kTokenListener = {OnToken};
 
-}  // namespace
-
-void WlAskKeyboard(HWND hWnd, WlWindow* win) {
-  if (!win->askKeyboard || !Wl().activation) return;
-  win->askKeyboard = false;
+// Compositors give the keyboard only for a token tied to the seat's input
+// to the program, and asked for by the surface that has the input (sway
+// 1.8 and later; sway 1.7 for any): the last event the program heard, and
+// the surface of ours the keyboard is on, if any. A token without a seat
+// only marks the window urgent.
+void AskToken(HWND hWnd, WlWindow* win) {
+  if (!Wl().activation || win->tokenAsked) return;
+  win->tokenAsked = true;
   xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(Wl().activation);
   xdg_activation_token_v1_add_listener(token, &kTokenListener, hWnd);
-  // Compositors give the keyboard only for a token tied to the seat's
-  // input to the program, and asked for by the surface that has the input
-  // (sway 1.8 and later; sway 1.7 for any): the last event the program
-  // heard, and the window of ours the keyboard is on, if any. A token
-  // without a seat only marks the window urgent.
   uint32_t serial = 0;
   if (Wl().seat && WlInputSerial(&serial)) {
     xdg_activation_token_v1_set_serial(token, serial, Wl().seat);
@@ -42,6 +48,19 @@ void WlAskKeyboard(HWND hWnd, WlWindow* win) {
     xdg_activation_token_v1_set_surface(token, win->surface);
   }
   xdg_activation_token_v1_commit(token);
+}
+
+}  // namespace
+
+void WlAskKeyboard(HWND hWnd, WlWindow* win) {
+  if (!win->askKeyboard || !Wl().activation) return;
+  win->askKeyboard = false;
+  if (!win->token.empty()) {
+    xdg_activation_v1_activate(Wl().activation, win->token.c_str(), win->surface);
+    win->token.clear();
+  } else {
+    AskToken(hWnd, win);  // used as it comes, unless one is on its way
+  }
 }
 
 namespace {
@@ -361,6 +380,9 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   if (win->eglWindow) wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
   // On another output, or none since its own went: a role made anew there.
   if (win->visible && (win->closed || !win->output || WlOutputAt(x, y) != win->output)) {
+    // The token is asked for while the surface that has the keyboard is
+    // still there: a compositor gives none to a surface without it.
+    if (win->activate && win->toplevel) AskToken(hWnd, win);
     DropRole(hWnd, win, false);
     MakeRole(hWnd, win);
     // A toplevel made anew is not given the keyboard by every compositor
