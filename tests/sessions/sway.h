@@ -45,9 +45,9 @@ inline bool ShowsTheDesktop(const Image& img) {
 }
 
 // A headless sway with its first output at the size given, its pointer's
-// arrow clear unless asked for. sway will not
-// run as root: as root, it runs as nobody, in a folder of the test's that
-// is its home and runtime directory. The seat gets a pointer and a
+// arrow clear unless asked for. sway will not run as root: as root, it
+// runs as nobody, in a folder of the test's that is its home and runtime
+// directory. The seat gets a pointer and a
 // keyboard (wlseat), which a headless sway has not, so that its clients
 // hear input at all.
 class Sway {
@@ -171,29 +171,19 @@ class Sway {
   void UnplugFirstOutput() { kill(m_relay->Pid(), SIGUSR1); }
 
  private:
-  // The default cursor theme of sway's home: arrows of one clear pixel, in
-  // an Xcursor file
-  // each (little-endian: the file's header and table of one image, then
-  // the image's header and its pixel).
+  // The default cursor theme of sway's home: arrows of one clear pixel,
+  // an Xcursor file each (little-endian 32-bit words).
   static void ClearCursorTheme(const std::string& folder) {
     std::filesystem::create_directories(folder);
-    const uint32_t words[] = {0x72756358 /* "Xcur" */,
-                              16,
-                              0x10000,
-                              1,
-                              0xfffd0002,
-                              24,
-                              28,
-                              36,
-                              0xfffd0002,
-                              24,
-                              1,
-                              1,
-                              1,
-                              0,
-                              0,
-                              0,
-                              0x00000000};
+    const uint32_t kImage = 0xfffd0002, kSize = 24;
+    // clang-format off
+    const uint32_t words[] = {
+        0x72756358 /* "Xcur" */, 16, 0x10000, 1,  // the file's header: one image
+        kImage, kSize, 28,                         // its entry: at byte 28
+        36, kImage, kSize, 1,                      // the image's header, version 1
+        1, 1, 0, 0, 0,                             // 1 x 1, hot spot 0,0, no delay
+        0x00000000};                               // the pixel, clear
+    // clang-format on
     for (const char* name : {"default", "left_ptr"}) {
       std::ofstream file(folder + "/" + name, std::ios::binary);
       for (uint32_t w : words) {
