@@ -294,6 +294,52 @@ TEST(Wayland, ClockOnTheOutputAtTheOriginNotTheFirstListed) {
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
+// After an output changes, the user's motion ends it wherever the outputs
+// are and the pointer rests: on an output left of or above the clock's, and
+// with no output at the layout's origin (the clock on the first listed).
+struct RestingCase {
+  const char* name;
+  int clockX, clockY;  // the first output's place (800 x 600)
+  int otherX, otherY;  // the second one's (640 x 480), where the pointer rests
+  const char* clockOutput;
+};
+std::ostream& operator<<(std::ostream& os, const RestingCase& c) { return os << c.name; }
+class WaylandMotionAfterChangeTest : public ::testing::TestWithParam<RestingCase> {};
+
+TEST_P(WaylandMotionAfterChangeTest, EndsIt) {
+  const RestingCase& c = GetParam();
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Msg("output HEADLESS-1 pos " + std::to_string(c.clockX) + " " +
+                       std::to_string(c.clockY)));
+  ASSERT_TRUE(sway.AddOutput(640, 480, c.otherX, c.otherY));
+  ASSERT_TRUE(sway.Msg("seat - cursor set " + std::to_string(c.otherX + 300) + " " +
+                       std::to_string(c.otherY + 200)));
+  Process saver(Saver(), sway.Env());
+  std::string shown;
+  bool second = std::string(c.clockOutput) == "HEADLESS-2";
+  ASSERT_TRUE(ShowsTheTime(sway, c.clockOutput, second ? 640 : 800, second ? 480 : 600, &shown))
+      << shown;
+  // The pointer reports where it rests; then the other output's mode
+  // changes under it, and back.
+  ASSERT_TRUE(sway.Msg("seat - cursor move 0 0"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 800x600"));
+  ASSERT_TRUE(sway.Msg("output HEADLESS-2 mode 640x480"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(saver.Running()) << "the changes ended it";
+  for (int i = 0; i < 10 && saver.Running(); ++i)
+    ASSERT_TRUE(sway.Msg(i % 2 ? "seat - cursor move -7 0" : "seat - cursor move 7 0"));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0) << "ten motions did not end it";
+  EXPECT_EQ(Troubles(saver.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WaylandMotionAfterChangeTest,
+    ::testing::Values(RestingCase{"OtherLeft", 640, 0, 0, 0, "HEADLESS-2"},
+                      RestingCase{"OtherAbove", 0, 480, 0, 0, "HEADLESS-2"},
+                      RestingCase{"OtherLeftNoneAtTheOrigin", 640, 480, 0, 480, "HEADLESS-1"},
+                      RestingCase{"OtherAboveNoneAtTheOrigin", 640, 480, 640, 0, "HEADLESS-1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {
   Sway sway(800, 600);
