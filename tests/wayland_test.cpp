@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RestingCase{"OtherAbove", 0, 480, 0, 0, "HEADLESS-2"},
                       RestingCase{"OtherLeftNoneAtTheOrigin", 640, 480, 0, 480, "HEADLESS-1"},
                       RestingCase{"OtherAboveNoneAtTheOrigin", 640, 480, 640, 0, "HEADLESS-1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Outputs that come while it runs go black, and the clock stays.
 TEST(Wayland, BlackensOutputsThatCome) {

@@ -108,7 +108,10 @@ void PointerAt(wl_fixed_t x, wl_fixed_t y) {
   s.reported = s.pointerFocus;
   s.unitX = x;
   s.unitY = y;
-  POINT screen = {s.x + (win ? win->x : 0), s.y + (win ? win->y : 0)};
+  // On the screen as the monitors are: the layout's coordinates, where a
+  // window's place starts at the primary output's corner.
+  RECT primary = CorePrimaryMonitor();
+  POINT screen = {s.x + (win ? win->x : 0) + primary.left, s.y + (win ? win->y : 0) + primary.top};
   CorePointerAt(s.pointerFocus, {s.x, s.y}, screen, moved);
 }
 
