@@ -220,6 +220,24 @@ TEST_F(OutputChangesTest, PointerPutBackAndWindowsMovedUnderItIsNoMove) {
   ExpectEndedAndGone();
 }
 
+// The primary output right of another, then below another, with the
+// pointer resting on the other one: the changes leave it running, and the
+// user's real motion there ends it (a place left of or above the primary's
+// corner is on a monitor as much as any).
+TEST_F(OutputChangesTest, RealMotionEndsItWhereverThePrimaryIs) {
+  MovePointer(m_x->Dpy(), 300, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(m_x->SetOutputs({{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}}));
+  EXPECT_TRUE(ClockOver({"", 800, 0, 1024, 768, true})) << "the clock is not on the primary";
+  ASSERT_TRUE(m_x->SetOutputs({{0, 0, 800, 600, false}, {0, 600, 1024, 768, true}}));
+  EXPECT_TRUE(ClockOver({"", 0, 600, 1024, 768, true})) << "the clock is not on the primary";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(m_saver->Running()) << "ended by itself; " << m_saver->Stderr();
+  MovePointer(m_x->Dpy(), 310, 200);
+  MovePointer(m_x->Dpy(), 320, 200);
+  ExpectEndedAndGone();
+}
+
 // A dock waking, a KVM switching, monitors sleeping: outputs switched off
 // and on, given other modes and places, and the primary moved among them
 // at random for a while. It never ends by itself: at the end the clock is
