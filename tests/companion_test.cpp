@@ -7,7 +7,9 @@
 #include <linux/input-event-codes.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -114,6 +116,47 @@ TEST(Companion, ElsewhereTheCompositorsIdleProtocolServes) {
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }
 
+// mutter killed and started again (a crash, the session restarting it):
+// the companion watches the new one's idle time and starts the saver after
+// it.
+TEST(Companion, WatchesAgainAfterMutterRestarts) {
+  Mutter mutter(800, 600);
+  Process companion(Companion("2"), mutter.Env());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // watching
+  mutter.Restart(800, 600);
+  EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 8000))
+      << "no saver after the restart; " << companion.Stderr();
+  EXPECT_TRUE(KeysEnd(mutter, companion.Pid()));
+  EXPECT_TRUE(companion.Running());
+}
+
+// Given by name, the saver is found in PATH as a shell finds a command;
+// SIGTERM, SIGINT or SIGHUP then end the companion with 0, and the saver it
+// started with it, as nobody would end that one any more.
+class CompanionSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CompanionSignalTest, EndsItAndItsSaver) {
+  Sway sway(800, 600);
+  std::vector<std::string> env = sway.Env();
+  std::string folder = SaverPath().substr(0, SaverPath().rfind('/'));
+  for (std::string& var : env)
+    if (var.rfind("PATH=", 0) == 0) var = "PATH=/nonexistent:" + folder + ":/usr/bin:/bin";
+  std::string name = SaverPath().substr(folder.size() + 1);
+  Process companion({VESMOR_IDLE, "--timeout", "1", "--saver", name}, env);
+  std::vector<pid_t> savers;
+  ASSERT_TRUE(WaitFor([&] { return !(savers = SaversOf(companion.Pid())).empty(); }, 8000))
+      << companion.Stderr();
+  kill(companion.Pid(), GetParam());
+  EXPECT_EQ(companion.Wait(3000), 0);
+  EXPECT_NE(kill(savers[0], 0), 0) << "its saver runs on";
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CompanionSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string("SIG") + sigabbrev_np(p.param);
+                         });
+
 // Command lines it cannot take end it with 2, a session with neither a bus
 // nor a compositor to watch with 1, each with a line on stderr.
 struct BadCase {
@@ -133,13 +176,20 @@ TEST_P(CompanionBadTest, EndsWithTheCodeAndSaysWhy) {
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
   Process companion(argv, env);
   EXPECT_EQ(companion.Wait(5000), GetParam().code);
-  EXPECT_NE(companion.Stderr().find("vesmor-idle"), std::string::npos);
+  // Naming the program; a command line's fault in one line.
+  std::string said = companion.Stderr();
+  EXPECT_NE(said.find("vesmor-idle"), std::string::npos) << said;
+  if (GetParam().code == 2) EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompanionBadTest,
                          ::testing::Values(BadCase{"NoTimeout", {"--timeout"}, 2},
                                            BadCase{"ZeroTimeout", {"--timeout", "0"}, 2},
                                            BadCase{"WordTimeout", {"--timeout", "5s"}, 2},
+                                           BadCase{"SpaceBefore", {"--timeout", " 5"}, 2},
+                                           BadCase{"SpaceAfter", {"--timeout", "5 "}, 2},
+                                           BadCase{"Signed", {"--timeout", "+5"}, 2},
+                                           BadCase{"TooLong", {"--timeout", "2147484"}, 2},
                                            BadCase{"UnknownOption", {"--now"}, 2},
                                            BadCase{"NothingToWatch", {}, 1}),
                          [](const ::testing::TestParamInfo<BadCase>& p) {

@@ -5,6 +5,8 @@
 #ifndef VESMOR_MUTTER_H
 #define VESMOR_MUTTER_H
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -28,18 +30,17 @@ class Mutter {
       throw std::runtime_error(
           "python3-dbus and python3-gi are not installed "
           "(scripts/setup test installs them)");
-    m_mutter = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/mutter", "--headless", "--wayland", "--no-x11",
-                                 "--wayland-display", "wayland-vesmor", "--virtual-monitor",
-                                 std::to_string(width) + "x" + std::to_string(height)},
-        m_session.Env());
-    // Up once its idle monitor answers.
-    if (!WaitFor(
-            [&] {
-              return std::filesystem::exists(m_session.Run() + "/wayland-vesmor") && IdleTime();
-            },
-            20000))
-      throw std::runtime_error("mutter did not start: " + m_mutter->Stderr());
+    Start(width, height);
+  }
+
+  // Killed (SIGKILL) and started again on the same bus, as a crash and the
+  // session's restart of it do.
+  void Restart(int width, int height) {
+    kill(m_mutter->Pid(), SIGKILL);
+    m_mutter->Wait(5000);
+    std::filesystem::remove(m_session.Run() + "/wayland-vesmor");
+    std::filesystem::remove(m_session.Run() + "/wayland-vesmor.lock");
+    Start(width, height);
   }
 
   // A client's environment: the compositor and the session bus, nothing of
@@ -64,6 +65,21 @@ class Mutter {
   }
 
  private:
+  void Start(int width, int height) {
+    m_mutter = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/mutter", "--headless", "--wayland", "--no-x11",
+                                 "--wayland-display", "wayland-vesmor", "--virtual-monitor",
+                                 std::to_string(width) + "x" + std::to_string(height)},
+        m_session.Env());
+    // Up once its idle monitor answers.
+    if (!WaitFor(
+            [&] {
+              return std::filesystem::exists(m_session.Run() + "/wayland-vesmor") && IdleTime();
+            },
+            20000))
+      throw std::runtime_error("mutter did not start: " + m_mutter->Stderr());
+  }
+
   bool IdleTime() const {
     return Run({"/usr/bin/dbus-send", "--session", "--print-reply",
                 "--dest=org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
