@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
@@ -100,7 +101,8 @@ void StartSaver(Companion& c) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(c.saver.c_str()), nullptr};
   pid_t pid = 0;
-  int r = posix_spawn(&pid, c.saver.c_str(), nullptr, &attr, argv, environ);
+  // A name without a slash is looked for in PATH, as a shell does.
+  int r = posix_spawnp(&pid, c.saver.c_str(), nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
   if (r != 0) {
     fprintf(stderr, "vesmor-idle: cannot start %s: %s\n", c.saver.c_str(), strerror(r));
@@ -140,6 +142,25 @@ int OnWatchFired(sd_bus_message* message, void* data, sd_bus_error*) {
   return 0;
 }
 
+int OnIdleWatchAdded(sd_bus_message* reply, void* data, sd_bus_error*) {
+  auto* c = static_cast<Companion*>(data);
+  if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &c->watch);
+  return 0;
+}
+
+// mutter restarted (or another took its place): the watches went with the
+// old one, so the idle time is watched again with the new one.
+int OnMonitorOwner(sd_bus_message* message, void* data, sd_bus_error*) {
+  auto* c = static_cast<Companion*>(data);
+  const char *name = nullptr, *before = nullptr, *now = nullptr;
+  if (sd_bus_message_read(message, "sss", &name, &before, &now) < 0) return 0;
+  c->watch = c->activeWatch = 0;
+  if (now && *now)
+    sd_bus_call_method_async(c->bus, nullptr, kMonitor, kMonitorPath, kMonitor, "AddIdleWatch",
+                             OnIdleWatchAdded, c, "t", c->timeoutMs);
+  return 0;
+}
+
 // GNOME's idle monitor, on the session bus: true when watched.
 bool WatchMutter(Companion& c) {
   if (sd_bus_open_user(&c.bus) < 0) return false;
@@ -148,6 +169,10 @@ bool WatchMutter(Companion& c) {
   bool watched = sd_bus_attach_event(c.bus, c.event, SD_EVENT_PRIORITY_NORMAL) >= 0 &&
                  sd_bus_match_signal(c.bus, nullptr, kMonitor, kMonitorPath, kMonitor, "WatchFired",
                                      OnWatchFired, &c) >= 0 &&
+                 sd_bus_add_match(c.bus, nullptr,
+                                  "type='signal',sender='org.freedesktop.DBus',"
+                                  "member='NameOwnerChanged',arg0='org.gnome.Mutter.IdleMonitor'",
+                                  OnMonitorOwner, &c) >= 0 &&
                  sd_bus_call_method(c.bus, kMonitor, kMonitorPath, kMonitor, "AddIdleWatch", &error,
                                     &reply, "t", c.timeoutMs) >= 0 &&
                  sd_bus_message_read(reply, "u", &c.watch) >= 0;
@@ -215,17 +240,32 @@ bool WatchWayland(Companion& c) {
              0;
 }
 
+// Seconds as digits alone (no sign, no spaces), 1 to what mutter's and the
+// Wayland protocols' millisecond counts hold.
+bool ParseSeconds(const char* text, uint64_t* ms) {
+  uint64_t seconds = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    seconds = seconds * 10 + (uint64_t)(*p - '0');
+    if (seconds > INT_MAX / 1000) return false;
+  }
+  if (seconds < 1) return false;
+  *ms = seconds * 1000;
+  return true;
+}
+
 bool ParseArgs(int argc, char** argv, Companion& c) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--timeout" && i + 1 < argc) {
-      char* end = nullptr;
-      long seconds = strtol(argv[++i], &end, 10);
-      if (*end != '\0' || end == argv[i] || seconds < 1 || seconds > INT_MAX / 1000) return false;
-      c.timeoutMs = (uint64_t)seconds * 1000;
+      if (!ParseSeconds(argv[++i], &c.timeoutMs)) {
+        fprintf(stderr, "vesmor-idle: --timeout takes whole seconds, 1 to %d\n", INT_MAX / 1000);
+        return false;
+      }
     } else if (arg == "--saver" && i + 1 < argc) {
       c.saver = argv[++i];
     } else {
+      fprintf(stderr, "usage: vesmor-idle [--timeout SECONDS] [--saver PROGRAM]\n");
       return false;
     }
   }
@@ -242,14 +282,29 @@ std::string SaverBesideUs() {
   return dir.substr(0, dir.rfind('/') + 1) + "vesmor.scr";
 }
 
+// SIGTERM, SIGINT or SIGHUP: the program ends, and its saver with it, as
+// nobody would end that one any more.
+int OnEndSignal(sd_event_source* source, const struct signalfd_siginfo*, void* data) {
+  EndSaver(*static_cast<Companion*>(data));
+  return sd_event_exit(sd_event_source_get_event(source), 0);
+}
+
+// Waits a while for the saver told to end, then ends it for good.
+void ReapSaver(Companion& c) {
+  if (!c.running) return;
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(c.running, nullptr, WNOHANG) != 0) return;
+    usleep(10000);
+  }
+  kill(c.running, SIGKILL);
+  waitpid(c.running, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Companion c;
-  if (!ParseArgs(argc, argv, c)) {
-    fprintf(stderr, "usage: vesmor-idle [--timeout SECONDS] [--saver PROGRAM]\n");
-    return 2;
-  }
+  if (!ParseArgs(argc, argv, c)) return 2;
   if (c.saver.empty()) c.saver = SaverBesideUs();
   // The event loop waits for the saver through SIGCHLD, which must be
   // blocked for that.
@@ -267,14 +322,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // SIGTERM and SIGINT end the loop, and with it the program; a saver it
-  // started goes on to its own end.
-  sigaddset(&blocked, SIGTERM);
-  sigaddset(&blocked, SIGINT);
-  sigprocmask(SIG_BLOCK, &blocked, nullptr);
-  sd_event_add_signal(c.event, nullptr, SIGTERM, nullptr, nullptr);
-  sd_event_add_signal(c.event, nullptr, SIGINT, nullptr, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    sd_event_add_signal(c.event, nullptr, signal, OnEndSignal, &c);
+  }
   int r = sd_event_loop(c.event);
+  ReapSaver(c);
   sd_event_source_unref(c.saverEnd);
   sd_bus_flush_close_unref(c.bus);
   if (c.display) wl_display_disconnect(c.display);
