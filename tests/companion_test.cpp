@@ -179,7 +179,9 @@ TEST_P(CompanionBadTest, EndsWithTheCodeAndSaysWhy) {
   // Naming the program; a command line's fault in one line.
   std::string said = companion.Stderr();
   EXPECT_NE(said.find("vesmor-idle"), std::string::npos) << said;
-  if (GetParam().code == 2) EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  if (GetParam().code == 2) {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompanionBadTest,
