@@ -1,8 +1,10 @@
-// The process entry on Linux: chooses the window system and installs its
-// backend, takes the X11 saver hosts' command lines in the Windows form,
-// keeps the arguments where the Windows runtime would, takes the hosts'
-// reset signal, then starts WinMain like a Windows program. A window system that dies while the
-// program writes to it is a lost connection (code 1), as a read finds it, not a SIGPIPE.
+// The program's entry on Linux, called by the launcher once it has loaded
+// the program: takes the hosts' reset signal (held until then), chooses
+// the window system and installs its backend, takes the X11 saver hosts'
+// command lines in the Windows form, keeps the arguments where the Windows
+// runtime would, then starts WinMain like a Windows program. A window
+// system that dies while the program writes to it is a lost connection
+// (code 1), as a read finds it, not a SIGPIPE.
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -11,10 +13,14 @@
 #include "backends.h"
 #include "hosts.h"
 
-int main(int argc, char** argv) {
-  // First of all: a host may send its reset signal as soon as it has
-  // started the program, and by default that signal would end it.
+extern "C" int VesmorMain(int argc, char** argv) {
+  // First of all: the reset signal caught, then one that came while the
+  // program loaded is let in.
   CoreCatchResetSignal();
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGUSR1);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> given(argv, argv + argc);
   const char* saverWindow = getenv("XSCREENSAVER_WINDOW");

@@ -8,10 +8,14 @@ deb=$(realpath "$1")
 work=$(mktemp -d /tmp/vesmor-debinstall-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Every library the program links, by the package that holds it.
+# Every library the program links, by the package that holds it: its
+# launcher's and those of the program the launcher loads by name, which
+# only dpkg-shlibdeps' reading of the package's every file can see.
 dpkg-deb -x "$deb" "$work/root"
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g')
-for soname in $(readelf -d "$work/root/usr/bin/vesmor.scr" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+[ -f "$work/root/usr/lib/vesmor/libvesmor.so" ] || { echo "debinstall: no libvesmor.so"; exit 1; }
+for soname in $(readelf -d "$work/root/usr/bin/vesmor.scr" "$work/root/usr/lib/vesmor/libvesmor.so" |
+                sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
   [ -n "$path" ] || { echo "debinstall: $soname is not on this machine"; exit 1; }
   owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")") ||

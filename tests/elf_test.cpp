@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -64,6 +65,21 @@ class Elf {
     return names;
   }
 
+  // The libraries it needs, by name.
+  std::vector<std::string> Needed() const {
+    std::vector<std::string> names;
+    std::vector<Elf64_Shdr> sections = Sections();
+    for (const Elf64_Shdr& s : sections) {
+      if (s.sh_type != SHT_DYNAMIC) continue;
+      const Elf64_Shdr& strings = sections[s.sh_link];
+      for (size_t o = s.sh_offset; o + sizeof(Elf64_Dyn) <= s.sh_offset + s.sh_size;
+           o += sizeof(Elf64_Dyn))
+        if (At<Elf64_Dyn>(o)->d_tag == DT_NEEDED)
+          names.push_back(&m_data[strings.sh_offset + At<Elf64_Dyn>(o)->d_un.d_val]);
+    }
+    return names;
+  }
+
  private:
   template <typename T>
   const T* At(size_t offset) const {
@@ -75,13 +91,25 @@ class Elf {
   bool m_ok = false;
 };
 
-TEST(LinuxBuild, IsHardenedLikeTheDistributionsPrograms) {
-  Elf elf(harness::SaverPath());
-  ASSERT_TRUE(elf.Ok()) << harness::SaverPath() << " is missing or not a 64-bit ELF file";
+// The launcher, which the hosts start, and the program it loads.
+std::string ProgramPath() {
+  std::string saver = harness::SaverPath();
+  return saver.substr(0, saver.rfind('/') + 1) + "libvesmor.so";
+}
+
+class LinuxBuildTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LinuxBuildTest, IsHardenedLikeTheDistributionsPrograms) {
+  bool launcher = GetParam();
+  std::string path = launcher ? harness::SaverPath() : ProgramPath();
+  Elf elf(path);
+  ASSERT_TRUE(elf.Ok()) << path << " is missing or not a 64-bit ELF file";
 
   // Position-independent: loaded at a random address.
   EXPECT_EQ(elf.Header().e_type, ET_DYN);
-  EXPECT_TRUE(elf.Dynamic(DT_FLAGS_1) & DF_1_PIE) << "PIE";
+  if (launcher) {
+    EXPECT_TRUE(elf.Dynamic(DT_FLAGS_1) & DF_1_PIE) << "PIE";
+  }
 
   // Full RELRO: relocations made read-only after they are all bound at start.
   bool relro = false, stack = false, execStack = true;
@@ -106,6 +134,23 @@ TEST(LinuxBuild, IsHardenedLikeTheDistributionsPrograms) {
         fortified || (name.size() > 6 && name.compare(0, 2, "__") == 0 &&
                       name.compare(name.size() - 4, 4, "_chk") == 0 && name != "__stack_chk_fail");
   EXPECT_TRUE(fortified) << "_FORTIFY_SOURCE";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LinuxBuildTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "Launcher" : "Program");
+                         });
+
+// The launcher loads nothing but the C runtime before it holds the hosts'
+// reset signal; the program it loads links the window systems' libraries.
+TEST(LinuxBuild, TheLauncherLinksTheCRuntimeAlone) {
+  Elf launcher(harness::SaverPath()), program(ProgramPath());
+  ASSERT_TRUE(launcher.Ok() && program.Ok());
+  EXPECT_EQ(launcher.Needed(), std::vector<std::string>{"libc.so.6"});
+  std::vector<std::string> libraries = program.Needed();
+  EXPECT_NE(std::find(libraries.begin(), libraries.end(), "libX11.so.6"), libraries.end());
+  EXPECT_NE(std::find(libraries.begin(), libraries.end(), "libwayland-client.so.0"),
+            libraries.end());
 }
 
 }  // namespace

@@ -105,13 +105,60 @@ TEST(Hosts, ResetSignalDrawsAFreshFrameAndKeepsRunning) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-// A host may reset its saver as soon as it has started it. The program
-// takes the reset signal from its first instruction on (before that only
-// the dynamic loader runs, for about a millisecond, where no program can
-// catch one), and whatever it is doing then (choosing its window system,
-// connecting, setting up OpenGL, making its window) the signal never ends
-// or stops it: a hundred starts, each sent the signal at a random moment of
-// its first 50 ms.
+// A host's reset signal 4 or 8 ms after the start, while the program still
+// loads the window systems' and OpenGL's libraries: it is held, and the
+// program runs on, as often as a program linked with the C runtime alone
+// that takes the signal first of all does (that yardstick, started beside
+// it on the same machine, counts how often the signal came before even its
+// first statement).
+class ResetAtStartTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ResetAtStartTest, HeldWhileTheProgramLoads) {
+  const auto delay = std::chrono::milliseconds(GetParam());
+  Xvfb x(320, 240);
+  Window host = MakeHost(x.Dpy(), 320, 240);
+  int killed = 0, yardstickKilled = 0;
+  for (int i = 0; i < 15; ++i) {
+    {
+      Process yardstick({VESMOR_RESETREF}, BaseEnv());
+      std::this_thread::sleep_until(std::chrono::steady_clock::now() + delay);
+      kill(yardstick.Pid(), SIGUSR1);
+      std::optional<int> end = yardstick.Wait(3000);
+      ASSERT_TRUE(end.has_value()) << "the yardstick did not end";
+      if (*end == -SIGUSR1) ++yardstickKilled;
+    }
+    Process saver({SaverPath(), "-window-id", std::to_string(host)}, SaverEnv(x));
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + delay);
+    kill(saver.Pid(), SIGUSR1);
+    std::optional<int> end = saver.Wait(300);
+    if (end == std::optional<int>(-SIGUSR1)) {
+      ++killed;
+      continue;
+    }
+    ASSERT_FALSE(end.has_value()) << "start " << i << ": ended with " << *end << "; "
+                                  << saver.Stderr();
+    kill(saver.Pid(), SIGTERM);
+    ASSERT_EQ(saver.Wait(3000), std::optional<int>(-SIGTERM)) << "start " << i;
+    EXPECT_EQ(saver.Stderr(), "") << "start " << i;
+  }
+  printf("reset at %d ms: the program killed %d of 15, the yardstick %d of 15\n", GetParam(),
+         killed, yardstickKilled);
+  // Both count chance (how soon each got a processor); a program that
+  // loads its libraries unguarded is killed at nearly every start.
+  EXPECT_LE(killed, yardstickKilled + 6) << "the signal killed the program " << killed
+                                         << " times of 15, the yardstick " << yardstickKilled;
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, ResetAtStartTest, ::testing::Values(4, 8),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::to_string(p.param) + "ms";
+                         });
+
+// A host may reset its saver as soon as it has started it. Once the
+// program takes the reset signal, whatever it is doing then (choosing its
+// window system, connecting, setting up OpenGL, making its window) the
+// signal never ends or stops it: a hundred starts, each sent the signal at
+// a random moment of its first 50 ms.
 TEST(Hosts, ResetSignalInTheFirstMomentsNeverEndsIt) {
   Xvfb x(320, 240);
   Window host = MakeHost(x.Dpy(), 320, 240);
