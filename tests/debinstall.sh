@@ -13,8 +13,9 @@ trap 'rm -rf "$work"' EXIT
 # only dpkg-shlibdeps' reading of the package's every file can see.
 dpkg-deb -x "$deb" "$work/root"
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g')
-[ -f "$work/root/usr/lib/vesmor/libvesmor.so" ] || { echo "debinstall: no libvesmor.so"; exit 1; }
-for soname in $(readelf -d "$work/root/usr/bin/vesmor.scr" "$work/root/usr/lib/vesmor/libvesmor.so" |
+program=$work/root/usr/lib/x86_64-linux-gnu/vesmor/libvesmor.so
+[ -f "$program" ] || { echo "debinstall: no libvesmor.so"; exit 1; }
+for soname in $(readelf -d "$work/root/usr/bin/vesmor.scr" "$program" |
                 sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
   [ -n "$path" ] || { echo "debinstall: $soname is not on this machine"; exit 1; }

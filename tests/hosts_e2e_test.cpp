@@ -231,14 +231,17 @@ TEST(Hosts, ClockFollowsTheHostWindowsSize) {
 // ---- the real saver hosts -----------------------------------------------
 
 // The hosts will not run savers as root: as root, they run as nobody, with
-// a home of the test's own that holds the program as "vesmor". Nothing is
-// left behind: no account is made, and the home goes with the test.
+// a home of the test's own that holds the program as "vesmor" (the
+// launcher, and beside it the program it loads). Nothing is left behind:
+// no account is made, and the home goes with the test.
 
 class HostHome {
  public:
   HostHome() : m_bin(m_dir.Path() + "/bin"), m_exe(m_bin + "/vesmor") {
     mkdir(m_bin.c_str(), 0755);
     std::filesystem::copy_file(SaverPath(), m_exe);
+    std::string built = SaverPath().substr(0, SaverPath().rfind('/'));
+    std::filesystem::copy_file(built + "/libvesmor.so", m_bin + "/libvesmor.so");
     chmod(m_exe.c_str(), 0755);
     chmod(m_dir.Path().c_str(), 0755);
   }

@@ -13,7 +13,7 @@ echo "built $(basename "$deb")"
 expected="./usr/bin/vesmor-idle
 ./usr/bin/vesmor.scr
 ./usr/lib/systemd/user/vesmor-idle.service
-./usr/lib/vesmor/libvesmor.so
+./usr/lib/x86_64-linux-gnu/vesmor/libvesmor.so
 ./usr/libexec/xscreensaver/vesmor -> ../../bin/vesmor.scr
 ./usr/share/applications/screensavers/vesmor.desktop
 ./usr/share/doc/vesmor/changelog.Debian.gz
@@ -41,7 +41,7 @@ dpkg-deb -f "$deb" Depends Suggests Section
 
 # The program in the package is stripped.
 dpkg-deb -x "$deb" "$out/root"
-for program in bin/vesmor.scr bin/vesmor-idle lib/vesmor/libvesmor.so; do
+for program in bin/vesmor.scr bin/vesmor-idle lib/x86_64-linux-gnu/vesmor/libvesmor.so; do
   file "$out/root/usr/$program" | grep -q ", stripped" || { echo "$program: not stripped"; exit 1; }
 done
 # The companion's user service runs it from where it is installed.
