@@ -10,6 +10,15 @@
 // with two busy threads loading the machine, each for SECONDS in all
 // (default 600), launched at four fractions of a second.
 //   benchmark seconds [SECONDS] [linux|wine]
+// With "boundary", measures when each new frame of the Linux program
+// arrives after its second's boundary, to the tenth of a millisecond: on
+// X11 as it reaches the X server (a Damage event on the saver's window,
+// stamped with the wall clock as it comes), on Wayland as it passes a
+// relay on its way to sway (wlrelay --stamp-frames); "wine" is the Windows
+// program under Wine on X11. Launched at four fractions of a second,
+// SECONDS in all (default 30) a configuration.
+//   benchmark boundary [x11|wayland|wine] [SECONDS] [WIDTHxHEIGHT]
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,12 +27,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -37,6 +48,7 @@
 #include "xserver.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -378,10 +390,126 @@ int Run(const System& system, int seconds, int width, int height) {
   return 0;
 }
 
+// ---- the new frame's arrival after its second's boundary
+
+double WallSeconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (double)now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// The delay of the first frame near each boundary (a frame may come in
+// parts), negative for one before it; the first two, the start's, left out.
+std::vector<double> FrameDelays(const std::vector<double>& stamps) {
+  std::vector<double> delays;
+  long long last = 0;
+  int seen = 0;
+  for (double t : stamps) {
+    long long boundary = std::llround(t);
+    if (boundary == last) continue;
+    last = boundary;
+    if (++seen > 2) delays.push_back((t - (double)boundary) * 1000);
+  }
+  return delays;
+}
+
+std::vector<double> X11FrameStamps(int width, int height, int seconds, int fraction, bool wine) {
+  harness::Xvfb x(width, height);
+  std::vector<std::string> env = harness::SaverEnv(x, "", false);
+  std::vector<std::string> argv = {harness::SaverPath(), "/s"};
+  if (wine) {
+    argv = harness::WineSaver({"/s"});
+    env.push_back("WINEDEBUG=-all");
+    env.push_back(std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/root"));
+    if (const char* prefix = getenv("WINEPREFIX"))
+      env.push_back(std::string("WINEPREFIX=") + prefix);
+  }
+  harness::SleepUntilFraction(fraction);
+  harness::Process saver(argv, env);
+  Window w = harness::WaitForSaverWindow(x.Dpy(), width, height, 60000);
+  Display* dpy = x.Dpy();
+  int eventBase = 0, errorBase = 0;
+  if (!w || !XDamageQueryExtension(dpy, &eventBase, &errorBase)) {
+    fprintf(stderr, "no frame, or no Damage extension\n");
+    exit(1);
+  }
+  Damage damage = XDamageCreate(dpy, w, XDamageReportNonEmpty);
+  XSync(dpy, False);
+  std::vector<double> stamps;
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+    if (!XPending(dpy)) poll(&p, 1, 100);
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type != eventBase + XDamageNotify) continue;
+      stamps.push_back(WallSeconds());
+      XDamageSubtract(dpy, damage, None, None);
+    }
+  }
+  XDamageDestroy(dpy, damage);
+  harness::PressKey(dpy, "space");
+  saver.Wait(10000);
+  return stamps;
+}
+
+std::vector<double> WaylandFrameStamps(int width, int height, int seconds, int fraction) {
+  harness::Sway sway(width, height);
+  harness::Process relay({VESMOR_WLRELAY, "--stamp-frames", "stamp-0"}, sway.Env());
+  if (!harness::WaitFor([&] { return relay.Stderr().find("ready") != std::string::npos; }, 10000)) {
+    fprintf(stderr, "wlrelay did not start\n");
+    exit(1);
+  }
+  std::vector<std::string> env = sway.Env();
+  for (std::string& v : env)
+    if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=stamp-0";
+  harness::SleepUntilFraction(fraction);
+  harness::Process saver({harness::SaverPath()}, env);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds + 2));
+  std::vector<double> stamps;
+  std::istringstream lines(relay.Stderr());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("frame ", 0) == 0) stamps.push_back(atof(line.c_str() + 6));
+  sway.Key();
+  saver.Wait(10000);
+  return stamps;
+}
+
+int BoundaryRun(const std::string& system, int seconds, int width, int height) {
+  std::vector<double> delays;
+  for (int fraction : {100, 350, 600, 850}) {
+    int part = std::max(3, seconds / 4);
+    std::vector<double> stamps =
+        system == "wayland" ? WaylandFrameStamps(width, height, part, fraction)
+                            : X11FrameStamps(width, height, part, fraction, system == "wine");
+    std::vector<double> d = FrameDelays(stamps);
+    delays.insert(delays.end(), d.begin(), d.end());
+  }
+  if (delays.empty()) {
+    fprintf(stderr, "no frames\n");
+    return 1;
+  }
+  printf("%-8s %-10s %7s %8s %8s %8s %8s\n", "system", "size", "frames", "median", "95th", "min",
+         "max");
+  printf("%-8s %4dx%-5d %7zu %8.2f %8.2f %8.2f %8.2f   ms after the second's boundary\n",
+         system.c_str(), width, height, delays.size(), Percentile(delays, 0.5),
+         Percentile(delays, 0.95), *std::min_element(delays.begin(), delays.end()),
+         *std::max_element(delays.begin(), delays.end()));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "seconds") {
     int seconds = argc > 2 ? atoi(argv[2]) : 600;
     return SecondsRun(seconds > 0 ? seconds : 600, argc > 3 ? argv[3] : "");
+  }
+  if (argc > 1 && std::string(argv[1]) == "boundary") {
+    std::string system = argc > 2 ? argv[2] : "x11";
+    int seconds = argc > 3 ? atoi(argv[3]) : 30;
+    int width = 1280, height = 720;
+    if (argc > 4) sscanf(argv[4], "%dx%d", &width, &height);
+    return BoundaryRun(system, seconds > 0 ? seconds : 30, width, height);
   }
   const System* system = &Systems().front();
   int arg = 1;

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -162,6 +163,11 @@ int TensOf(int nValue) {
 
 typedef VOID(WINAPI* PFNGETSYSTEMTIME)(LPFILETIME);
 
+// A second, in the system time's 100 ns units, and the system time of the
+// C runtime's epoch (1970).
+const ULONGLONG kSecond = 10000000;
+const ULONGLONG kUnixEpoch = 116444736000000000ULL;
+
 // The wall clock in 100 ns units, as precisely as the system tells it (the
 // precise call exists from Windows 8 on).
 ULONGLONG SystemTimeNow() {
@@ -177,6 +183,11 @@ ULONGLONG SystemTimeNow() {
   return ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
 }
 
+// The calendar second a system time falls in.
+CTime SecondOf(ULONGLONG ullTime) {
+  return CTime((time_t)((long long)(ullTime / kSecond) - (long long)(kUnixEpoch / kSecond)));
+}
+
 // How far past a second's boundary the timer aims. A timer may fire up to
 // one clock tick early (timers are counted in whole clock interrupts), and
 // the calendar clock that CTime reads moves only once a tick, so one tick
@@ -190,11 +201,38 @@ UINT TimerMarginMs() {
   return (UINT)((dwIncrement + 9999) / 10000) + 1;
 }
 
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// A timer that wakes the program within about a millisecond of its time
+// (Windows 10 1803 and later); null where the system has none, and the
+// clock then keeps to its timer message alone.
+HANDLE PreciseTimer() {
+  static HANDLE s_hTimer = ::CreateWaitableTimerExA(
+      nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  return s_hTimer;
+}
+
+// Waits the time given (100 ns units), as precisely as PreciseTimer can.
+BOOL WaitPrecisely(ULONGLONG ullFor) {
+  LARGE_INTEGER due;
+  due.QuadPart = -(LONGLONG)ullFor;  // relative: the wall clock may be set meanwhile
+  DWORD dwLimitMs = (DWORD)(ullFor / 10000) + 1000;
+  return ::SetWaitableTimer(PreciseTimer(), &due, 0, nullptr, nullptr, FALSE) &&
+         ::WaitForSingleObject(PreciseTimer(), dwLimitMs) == WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 UINT DelayToNextSecond(ULONGLONG ullNow, UINT nMarginMs) {
   ULONGLONG ullLeft = 10000000 - ullNow % 10000000;  // 1 to 10^7 hundreds of ns
   return (UINT)((ullLeft + 9999) / 10000) + nMarginMs;
+}
+
+UINT DelayToFrameAhead(ULONGLONG ullNow, UINT nLeadMs) {
+  UINT nLeft = DelayToNextSecond(ullNow, 0);
+  return nLeft > nLeadMs ? nLeft - nLeadMs : 0;
 }
 
 void SeedColour(unsigned int nSeed) { s_nColourState = nSeed; }
@@ -216,7 +254,7 @@ ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CDrawWnd::CDrawWnd(BOOL bAutoDelete)
-    : m_hRC(nullptr), m_nWidth(0), m_nHeight(0), m_bAutoDelete(bAutoDelete) {}
+    : m_hRC(nullptr), m_nWidth(0), m_nHeight(0), m_nDrawMs(0), m_bAutoDelete(bAutoDelete) {}
 
 CDrawWnd::~CDrawWnd() {}
 
@@ -246,9 +284,26 @@ int CDrawWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CDrawWnd::SetClockTimer() {
   // Aimed anew at every tick, so that the shown second changes with the
-  // wall clock's, whenever the program started and however the clock is set.
+  // wall clock's, whenever the program started and however the clock is
+  // set: where the precise wait is, at the lead before the next second,
+  // for its frame to be drawn ahead; else just past it.
+  ULONGLONG ullNow = SystemTimeNow();
+  UINT nDelay = PreciseTimer() ? DelayToFrameAhead(ullNow, LeadMs())
+                               : DelayToNextSecond(ullNow, TimerMarginMs());
+  ::SetTimer(m_hWnd, kClockTimer, nDelay, nullptr);
+}
+
+UINT CDrawWnd::LeadMs() const {
+  // The timer may come a clock tick late; the frame takes what the last
+  // one took, twice over for safety, and the wait's own millisecond.
   static const UINT s_nMarginMs = TimerMarginMs();
-  ::SetTimer(m_hWnd, kClockTimer, DelayToNextSecond(SystemTimeNow(), s_nMarginMs), nullptr);
+  return s_nMarginMs + 2 * m_nDrawMs + 2;
+}
+
+CTime CDrawWnd::TimeNow() const {
+  // Without the precise wait, the calendar clock, read a margin past the
+  // boundary; with it, the precise clock, which has turned at the boundary.
+  return PreciseTimer() ? SecondOf(SystemTimeNow()) : CTime::GetCurrentTime();
 }
 
 void CDrawWnd::OnTimer(UINT_PTR nIDEvent) {
@@ -256,27 +311,59 @@ void CDrawWnd::OnTimer(UINT_PTR nIDEvent) {
     CWnd::OnTimer(nIDEvent);
     return;
   }
-  DrawAndAim();
+  ShowTheSecond();
+  SetClockTimer();
+}
+
+void CDrawWnd::ShowTheSecond() {
+  CClientDC dc(this);
+  ULONGLONG ullNow = SystemTimeNow();
+  // The timer came after a boundary (a busy moment, the clock set), or
+  // there is no precise wait: the second it is, at once.
+  if (!PreciseTimer() || SecondOf(ullNow).GetTime() != m_time.GetTime()) {
+    Draw(&dc, TimeNow());
+    return;
+  }
+  // Earlier than the lead (the clock was set): aimed again.
+  ULONGLONG ullBoundary = (ullNow / kSecond + 1) * kSecond;
+  const ULONGLONG ullMostAhead = (ULONGLONG)(LeadMs() + TimerMarginMs()) * 10000;
+  if (ullBoundary - ullNow > ullMostAhead) return;
+  // The next second's frame, drawn whole before its second begins ...
+  CTime next = SecondOf(ullBoundary);
+  Render(next);
+  glFinish();
+  ULONGLONG ullDrawn = SystemTimeNow();
+  m_nDrawMs = ullDrawn > ullNow ? (UINT)std::min<ULONGLONG>((ullDrawn - ullNow) / 10000, 250) : 0;
+  // ... and shown at the boundary, never before it. A clock set meanwhile
+  // shows the time it is then instead.
+  for (ullNow = SystemTimeNow(); ullNow < ullBoundary; ullNow = SystemTimeNow()) {
+    if (ullBoundary - ullNow > ullMostAhead || !WaitPrecisely(ullBoundary - ullNow)) {
+      Draw(&dc, TimeNow());
+      return;
+    }
+  }
+  if (SecondOf(ullNow).GetTime() != next.GetTime()) {
+    Draw(&dc, TimeNow());
+    return;
+  }
+  ::SwapBuffers(dc.m_hDC);
+  m_time = next;
 }
 
 void CDrawWnd::OnTimeChange() {
   // The clock was set: show the new time now, not at the old second's end.
-  DrawAndAim();
-  Default();
-}
-
-void CDrawWnd::DrawAndAim() {
   {
     CClientDC dc(this);
-    Draw(&dc);
+    Draw(&dc, TimeNow());
   }
   SetClockTimer();
+  Default();
 }
 
 void CDrawWnd::OnPaint() {
   CPaintDC dc(this);
   if (s_nGLInit == 0) InitGL(dc.m_hDC);
-  Draw(&dc);
+  Draw(&dc, TimeNow());
 }
 
 void CDrawWnd::OnSize(UINT nType, int cx, int cy) {
@@ -331,7 +418,13 @@ void CDrawWnd::InitGL(HDC hDC) {
   ++s_nGLInit;
 }
 
-void CDrawWnd::Draw(CDC* pDC) {
+void CDrawWnd::Draw(CDC* pDC, const CTime& time) {
+  Render(time);
+  ::SwapBuffers(pDC->m_hDC);
+  m_time = time;
+}
+
+void CDrawWnd::Render(const CTime& time) {
   const int z = -800;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -341,8 +434,7 @@ void CDrawWnd::Draw(CDC* pDC) {
   float fBlue = NextColour() / 32767.0f;
   glColor3f(fRed, fGreen, fBlue);
 
-  m_time = CTime::GetCurrentTime();
-  const int nValues[3] = {m_time.GetHour(), m_time.GetMinute(), m_time.GetSecond()};
+  const int nValues[3] = {time.GetHour(), time.GetMinute(), time.GetSecond()};
 
   glPushMatrix();
   glTranslatef(-355.0f, -100.0f, 0.0f);
@@ -355,7 +447,6 @@ void CDrawWnd::Draw(CDC* pDC) {
   glPopMatrix();
 
   DrawBanner();
-  ::SwapBuffers(pDC->m_hDC);
 }
 
 void CDrawWnd::DrawDigit(int x, int y, int z, int nValue) {

@@ -12,8 +12,12 @@ class CDrawWnd : public CWnd {
   virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                       CCreateContext* pContext);
 
-  // One whole frame into the current OpenGL context, swapped on pDC.
-  void Draw(CDC* pDC);
+  // One whole frame of the time into the current OpenGL context, swapped
+  // on pDC; the shown second is then that time's.
+  void Draw(CDC* pDC, const CTime& time);
+  // The frame of the time drawn, not shown: the next colour, the digits,
+  // the banner.
+  void Render(const CTime& time);
   void DrawDigit(int x, int y, int z, int nValue);
   void DrawSeparator(int x, int y, int z);
   // The credit line near the top-left, from the built-in 8 x 13 font.
@@ -23,7 +27,8 @@ class CDrawWnd : public CWnd {
   HGLRC m_hRC;
   int m_nWidth;
   int m_nHeight;
-  CTime m_time;
+  CTime m_time;    // the second shown
+  UINT m_nDrawMs;  // what the last frame drawn ahead took
   BOOL m_bAutoDelete;
 
   static LPCSTR s_pszClassName;
@@ -42,15 +47,24 @@ class CDrawWnd : public CWnd {
   void InitGL(HDC hDC);
   // Viewport and perspective for a client area of this size.
   void SetView(int cx, int cy);
-  // Timer 1, aimed just past the next second of the wall clock.
+  // Timer 1, aimed at the lead before the next second of the wall clock
+  // (just past it where the system has no precise wait).
   void SetClockTimer();
-  // A frame now, and the timer aimed at the next second.
-  void DrawAndAim();
+  // How long before a second its frame is begun.
+  UINT LeadMs() const;
+  // The second it is, by the clock the frames are timed by.
+  CTime TimeNow() const;
+  // At the clock timer: the next second's frame drawn ahead and shown at
+  // its boundary, or the second it is, at once.
+  void ShowTheSecond();
 };
 
 // Milliseconds from a system time (100 ns units) to nMarginMs past the next
 // whole second: 1 to 1000 ms, plus the margin.
 UINT DelayToNextSecond(ULONGLONG ullNow, UINT nMarginMs);
+// Milliseconds from a system time to nLeadMs before the next whole second;
+// 0 where that is past.
+UINT DelayToFrameAhead(ULONGLONG ullNow, UINT nLeadMs);
 
 // 8 x 13 glyphs for the codes 32 to 126; each row a byte, the bottom row
 // first, the leftmost pixel in the most significant bit.

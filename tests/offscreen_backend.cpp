@@ -1,5 +1,7 @@
 #include "offscreen_backend.h"
 
+#include "clocks.h"
+
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
@@ -89,6 +91,7 @@ bool OffscreenBackend::MakeCurrent(HWND hWnd, HGLRC context) {
 
 bool OffscreenBackend::SwapBuffers(HWND hWnd) {
   if (hWnd != m_current) return false;
+  m_swappedAtMs[hWnd] = harness::WallMs();
   // What the frame shows, read before a window's new size replaces it.
   const Buffer& buffer = m_buffers[hWnd];
   harness::Image frame;
@@ -122,6 +125,11 @@ void OffscreenBackend::DropWindow(HWND hWnd) {
 harness::Image OffscreenBackend::Frame(HWND hWnd) const {
   auto it = m_frames.find(hWnd);
   return it == m_frames.end() ? harness::Image{} : it->second;
+}
+
+int64_t OffscreenBackend::SwappedAtMs(HWND hWnd) const {
+  auto it = m_swappedAtMs.find(hWnd);
+  return it == m_swappedAtMs.end() ? 0 : it->second;
 }
 
 int OffscreenBackend::Frames(HWND hWnd) const {

@@ -26,10 +26,11 @@ class OffscreenBackend : public InstalledRecordingBackend {
   bool SwapBuffers(HWND hWnd) override;
   void DropWindow(HWND hWnd) override;
 
-  // The frame the window showed last (empty before its first), and how
-  // many it showed.
+  // The frame the window showed last (empty before its first), how many
+  // it showed, and the wall clock's time (ms) when the last was swapped.
   harness::Image Frame(HWND hWnd) const;
   int Frames(HWND hWnd) const;
+  int64_t SwappedAtMs(HWND hWnd) const;
 
  private:
   struct Buffer {
@@ -45,6 +46,7 @@ class OffscreenBackend : public InstalledRecordingBackend {
   std::map<HWND, Buffer> m_buffers;
   std::map<HWND, harness::Image> m_frames;
   std::map<HWND, int> m_frameCount;
+  std::map<HWND, int64_t> m_swappedAtMs;
   HWND m_current = nullptr;
 };
 

@@ -26,6 +26,9 @@ const int kHeight = 480;
 
 // The wall clock set back an hour, then forward a day and half an hour,
 // while the saver runs: it follows within about a second and keeps ticking.
+// Then set while the next second's frame, drawn ahead, waits for its
+// boundary (10 ms before it), a second forward and an hour back: from the
+// boundary on the face shows the time it is, not that frame's.
 TEST(Seconds, FollowTheWallClockWhenItIsSet) {
   char path[] = "/tmp/vesmor-faketime-XXXXXX";
   int fd = mkstemp(path);
@@ -45,24 +48,47 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
   Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
   ASSERT_NE(w, 0u);
 
-  for (int offset : {-3600, 86400 + 1800}) {
+  struct Setting {
+    int offset;
+    bool whileAFrameWaits;
+  };
+  for (Setting set : {Setting{-3600, false}, Setting{86400 + 1800, false},
+                      Setting{86400 + 1801, true}, Setting{86400 + 1801 - 3600, true}}) {
+    int offset = set.offset;
+    if (set.whileAFrameWaits) SleepUntilFraction(990);
     setOffset(offset);
     int64_t stepped = WallMs();
-    // Within about a second the face shows the new time ...
+    // Within about a second the face shows the new time (just after the
+    // boundary where a frame waited) ...
+    std::string shown;
     ASSERT_TRUE(WaitFor(
         [&] {
-          std::string shown = DecodeFace(Capture(x.Dpy(), w)).digits;
-          return shown == DigitsNow(offset) || shown == DigitsNow(offset - 1);
+          shown = DecodeFace(Capture(x.Dpy(), w)).digits;
+          return shown == DigitsNow(offset) ||
+                 (!set.whileAFrameWaits && shown == DigitsNow(offset - 1));
         },
         3000))
-        << "offset " << offset;
-    EXPECT_LE(WallMs() - stepped, 1200) << "offset " << offset;
+        << "offset " << offset << ": shows " << shown;
+    EXPECT_LE(WallMs() - stepped, set.whileAFrameWaits ? 150 : 1200) << "offset " << offset;
     // ... and keeps ticking with it.
     EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 2500, 20), offset), 2, 150), "")
         << "offset " << offset;
   }
   EXPECT_EQ(saver.Stderr(), "");
   unlink(path);
+}
+
+// Over a minute, each second shown once, in order, soon after its
+// boundary and never before it: the frames drawn ahead of their seconds
+// neither skip one nor show one twice.
+TEST(Seconds, EachShownOnceInOrderForAMinute) {
+  Xvfb x(kWidth, kHeight);
+  Process saver({SaverPath(), "/s"}, SaverEnv(x));
+  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
+  ASSERT_NE(w, 0u);
+  SecondsReport r = AnalyseSeconds(WatchClock(x.Dpy(), w, 60000, 10));
+  EXPECT_EQ(SecondsFault(r, 59, 150), "");
+  EXPECT_EQ(saver.Stderr(), "");
 }
 
 // The machine's clock stepped while the saver runs (which needs root): the

@@ -4,15 +4,19 @@
 // and descriptor for descriptor, except that
 //   --hide-layer-shell  no registry announces zwlr_layer_shell_v1, as on a
 //                       compositor that has none;
+//   --stamp-frames      says "frame SECONDS" on standard error, the wall
+//                       clock's time, as each new frame of a client's
+//                       (a commit after a buffer was attached) passes;
 //   SIGUSR1             withdraws the first output from every client, as
 //                       when it is unplugged (headless sway 1.7 cannot
 //                       unplug or disable one).
 // Says "ready" on standard error once it listens; ends on SIGTERM.
 //
-//   wlrelay [--hide-layer-shell] NAME
+//   wlrelay [--hide-layer-shell] [--stamp-frames] NAME
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,13 +41,15 @@ struct Stream {
 };
 
 struct Connection {
-  Stream up, down;                // client to compositor, and back
-  std::set<uint32_t> registries;  // the client's wl_registry objects
-  std::set<uint32_t> hidden;      // the hidden globals' names
-  std::vector<uint32_t> outputs;  // the wl_output globals' names, as announced
+  Stream up, down;                                     // client to compositor, and back
+  std::set<uint32_t> registries;                       // the client's wl_registry objects
+  std::set<uint32_t> hidden;                           // the hidden globals' names
+  std::vector<uint32_t> outputs;                       // the wl_output globals' names, as announced
+  std::set<uint32_t> compositors, surfaces, attached;  // for the frames' stamps
 };
 
 bool s_hideLayerShell = false;
+bool s_stampFrames = false;
 
 std::string SocketPath(const char* name) {
   const char* dir = getenv("XDG_RUNTIME_DIR");
@@ -109,6 +115,26 @@ bool Hide(Connection& c, const uint8_t* m, uint32_t size) {
   return true;
 }
 
+// Follows a client's surfaces (wl_registry.bind of wl_compositor, its
+// create_surface, wl_surface.attach and commit) and stamps each frame.
+void Stamp(Connection& c, const uint8_t* m, uint32_t size) {
+  uint32_t object = Word(m), opcode = Word(m + 4) & 0xffff;
+  if (c.registries.count(object) && opcode == 0 && size >= 16) {  // bind
+    uint32_t length = Word(m + 12), padded = (length + 3) & ~3u;
+    if (length == 0 || 16 + (size_t)padded + 8 > size) return;
+    std::string interface(reinterpret_cast<const char*>(m + 16), length - 1);
+    if (interface == "wl_compositor") c.compositors.insert(Word(m + 16 + padded + 4));
+  } else if (c.compositors.count(object) && opcode == 0 && size >= 12) {  // create_surface
+    c.surfaces.insert(Word(m + 8));
+  } else if (c.surfaces.count(object) && opcode == 1 && size >= 12 && Word(m + 8) != 0) {
+    c.attached.insert(object);
+  } else if (c.surfaces.count(object) && opcode == 6 && c.attached.erase(object)) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    fprintf(stderr, "frame %lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+  }
+}
+
 // Sends every whole message read, the descriptors with the first of them.
 bool Send(Connection& c, Stream& s, bool fromCompositor) {
   std::vector<uint8_t> out;
@@ -120,6 +146,7 @@ bool Send(Connection& c, Stream& s, bool fromCompositor) {
     // wl_display.get_registry: the new registry's id follows the header.
     if (!fromCompositor && Word(m) == 1 && (Word(m + 4) & 0xffff) == 1 && size >= 12)
       c.registries.insert(Word(m + 8));
+    if (!fromCompositor && s_stampFrames) Stamp(c, m, size);
     if (!fromCompositor || !Hide(c, m, size)) out.insert(out.end(), m, m + size);
     at += size;
   }
@@ -180,9 +207,19 @@ void OnUnplug(int) { s_unplug = 1; }
 
 int main(int argc, char** argv) {
   const char* upstream = getenv("WAYLAND_DISPLAY");
-  s_hideLayerShell = argc == 3 && strcmp(argv[1], "--hide-layer-shell") == 0;
-  if (argc != (s_hideLayerShell ? 3 : 2) || !upstream) {
-    fprintf(stderr, "usage: WAYLAND_DISPLAY=compositor wlrelay [--hide-layer-shell] NAME\n");
+  int arg = 1;
+  for (; arg < argc - 1; ++arg) {
+    if (strcmp(argv[arg], "--hide-layer-shell") == 0)
+      s_hideLayerShell = true;
+    else if (strcmp(argv[arg], "--stamp-frames") == 0)
+      s_stampFrames = true;
+    else
+      break;
+  }
+  if (arg != argc - 1 || !upstream) {
+    fprintf(stderr,
+            "usage: WAYLAND_DISPLAY=compositor wlrelay [--hide-layer-shell] [--stamp-frames] "
+            "NAME\n");
     return 2;
   }
   std::string path = SocketPath(argv[argc - 1]);

@@ -1,9 +1,12 @@
-// The system time, and the lookup of optional kernel32 entry points that a
-// Windows program makes before calling them.
+// The system time, the lookup of optional kernel32 entry points that a
+// Windows program makes before calling them, and waitable timers.
 #include <strings.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core.h"
 
@@ -115,4 +118,90 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(GetSystemTimePreciseAsFileTime));
   CoreFail(ERROR_PROC_NOT_FOUND, "GetProcAddress: no %s", lpProcName ? lpProcName : "");
   return nullptr;
+}
+
+// ---- waitable timers: unnamed synchronization timers (a wait that sees one
+// signalled resets it), due after a relative time, which the monotonic
+// clock measures as Windows' interrupt time does: a wall clock set
+// meanwhile changes nothing. Every timer is of high resolution here.
+
+namespace {
+
+struct WaitableTimer {
+  bool set = false;
+  int64_t dueNs = 0;  // on the monotonic clock
+};
+std::vector<std::unique_ptr<WaitableTimer>> s_waitableTimers;
+
+int64_t MonotonicNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+WaitableTimer* FindWaitableTimer(HANDLE hTimer) {
+  for (const auto& t : s_waitableTimers)
+    if (t.get() == hTimer) return t.get();
+  return nullptr;
+}
+
+}  // namespace
+
+HANDLE WINAPI CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES lpTimerAttributes, LPCSTR lpTimerName,
+                                     DWORD dwFlags, DWORD) {
+  if (lpTimerAttributes || lpTimerName || (dwFlags & ~CREATE_WAITABLE_TIMER_HIGH_RESOLUTION)) {
+    CoreFail(ERROR_INVALID_PARAMETER, "CreateWaitableTimerEx: only unnamed synchronization timers");
+    return nullptr;
+  }
+  s_waitableTimers.push_back(std::make_unique<WaitableTimer>());
+  return s_waitableTimers.back().get();
+}
+
+BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG lPeriod,
+                             PTIMERAPCROUTINE pfnCompletionRoutine, LPVOID, BOOL) {
+  WaitableTimer* timer = FindWaitableTimer(hTimer);
+  if (!timer) {
+    CoreFail(ERROR_INVALID_HANDLE, "SetWaitableTimer: %p is no timer", hTimer);
+    return FALSE;
+  }
+  if (!lpDueTime || lpDueTime->QuadPart > 0 || lPeriod != 0 || pfnCompletionRoutine) {
+    CoreFail(ERROR_INVALID_PARAMETER, "SetWaitableTimer: only a relative due time, once");
+    return FALSE;
+  }
+  timer->set = true;
+  timer->dueNs = MonotonicNs() + (-lpDueTime->QuadPart) * 100;
+  return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  WaitableTimer* timer = FindWaitableTimer(hHandle);
+  if (!timer) {
+    CoreFail(ERROR_INVALID_HANDLE, "WaitForSingleObject: %p is no timer", hHandle);
+    return WAIT_FAILED;
+  }
+  const int64_t kDayNs = 86400 * 1000000000LL;
+  int64_t start = MonotonicNs();
+  int64_t limit = dwMilliseconds == INFINITE ? INT64_MAX : start + dwMilliseconds * 1000000LL;
+  for (int64_t now = start;; now = MonotonicNs()) {
+    if (timer->set && now >= timer->dueNs) {
+      timer->set = false;
+      return WAIT_OBJECT_0;
+    }
+    if (now >= limit) return WAIT_TIMEOUT;
+    // A timer never set is never signalled: an endless wait lasts forever.
+    int64_t wait = std::min(limit, timer->set ? timer->dueNs : now + kDayNs) - now;
+    struct timespec ts = {(time_t)(wait / 1000000000LL), (long)(wait % 1000000000LL)};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);  // EINTR: the loop goes on
+  }
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  auto it = std::find_if(s_waitableTimers.begin(), s_waitableTimers.end(),
+                         [&](const auto& t) { return t.get() == hObject; });
+  if (it == s_waitableTimers.end()) {
+    CoreFail(ERROR_INVALID_HANDLE, "CloseHandle: %p is no handle", hObject);
+    return FALSE;
+  }
+  s_waitableTimers.erase(it);
+  return TRUE;
 }

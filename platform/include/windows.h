@@ -29,8 +29,11 @@
 //                form and GetSystemTimeAdjustment), its conversion to
 //                calendar fields (FileTimeToSystemTime) and to local time
 //                in the process's own time zone
-//                (SystemTimeToTzSpecificLocalTime), and GetModuleHandleA
-//                and GetProcAddress for kernel32's optional entry points;
+//                (SystemTimeToTzSpecificLocalTime), GetModuleHandleA
+//                and GetProcAddress for kernel32's optional entry points,
+//                and unnamed waitable timers of relative due times, high
+//                resolution (CreateWaitableTimerExA, SetWaitableTimer,
+//                WaitForSingleObject, CloseHandle);
 //   strings      the string table (LoadStringA) and lstrcmpiA;
 // in the X11 backend (platform/x11), over Xlib and GLX: windows of any
 // kind, also inside a foreign X window (a host's); in the Wayland backend
@@ -95,6 +98,7 @@ typedef char* LPSTR;
 typedef void* LPVOID;
 typedef void VOID;
 typedef unsigned long long ULONGLONG;
+typedef long long LONGLONG;
 typedef DWORD* PDWORD;
 typedef BOOL* PBOOL;
 
@@ -113,6 +117,7 @@ DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HMONITOR);
 typedef void* HGDIOBJ;
+typedef void* HANDLE;
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 
@@ -136,6 +141,13 @@ typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 } FILETIME, *LPFILETIME;
+
+typedef union _LARGE_INTEGER {
+  LONGLONG QuadPart;
+} LARGE_INTEGER;
+
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;  // only null
+typedef void(CALLBACK* PTIMERAPCROUTINE)(LPVOID, DWORD, DWORD);                   // only null
 
 typedef struct _SYSTEMTIME {
   WORD wYear;
@@ -285,6 +297,13 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define SW_SHOWDEFAULT 10
 #define USER_TIMER_MINIMUM 0x0000000A
 
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#define TIMER_ALL_ACCESS 0x001F0003
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFF
+
 // Virtual keys (letters and digits are their ASCII capitals)
 #define VK_BACK 0x08
 #define VK_TAB 0x09
@@ -336,6 +355,13 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSyst
 BOOL WINAPI SystemTimeToTzSpecificLocalTime(LPCTIME_ZONE_INFORMATION lpTimeZoneInformation,
                                             LPCSYSTEMTIME lpUniversalTime,
                                             LPSYSTEMTIME lpLocalTime);
+HANDLE WINAPI CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES lpTimerAttributes, LPCSTR lpTimerName,
+                                     DWORD dwFlags, DWORD dwDesiredAccess);
+BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG lPeriod,
+                             PTIMERAPCROUTINE pfnCompletionRoutine, LPVOID lpArgToCompletionRoutine,
+                             BOOL fResume);
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+BOOL WINAPI CloseHandle(HANDLE hObject);
 
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
