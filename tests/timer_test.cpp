@@ -1,5 +1,6 @@
 // Timers of the Linux Win32 subset keep to their schedule, whatever the
-// window system: the core runs them, on a recording backend here.
+// window system: the core runs them, on a recording backend here; and its
+// waitable timers.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -104,6 +105,51 @@ TEST_F(TimerTest, SettingTheWallClockTellsEveryTopLevelWindow) {
   std::vector<HWND> both = {hFirst, hSecond};
   std::sort(both.begin(), both.end());
   EXPECT_EQ(s_told, both);
+}
+
+// A waitable timer's relative due time is waited for, never less (and on
+// a loaded machine not much more); the wait that sees it signalled resets
+// it, so the next one waits its whole time out.
+TEST_F(TimerTest, WaitableTimerWakesAtItsRelativeDueTimeOnce) {
+  HANDLE hTimer = CreateWaitableTimerExA(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                         TIMER_ALL_ACCESS);
+  ASSERT_NE(hTimer, nullptr);
+  for (int ms : {1, 5, 20}) {
+    LARGE_INTEGER due;
+    due.QuadPart = -10000LL * ms;
+    Clock::time_point start = Clock::now();
+    ASSERT_TRUE(SetWaitableTimer(hTimer, &due, 0, nullptr, nullptr, FALSE));
+    EXPECT_EQ(WaitForSingleObject(hTimer, 1000), (DWORD)WAIT_OBJECT_0) << ms << " ms";
+    double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GE(took, ms) << ms << " ms";
+    EXPECT_LE(took, ms + 100) << ms << " ms";
+    start = Clock::now();
+    EXPECT_EQ(WaitForSingleObject(hTimer, 30), (DWORD)WAIT_TIMEOUT) << ms << " ms";
+    double waited = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GE(waited, 30);
+  }
+  EXPECT_TRUE(CloseHandle(hTimer));
+}
+
+// What this subset does not do fails as Windows fails a bad call: an
+// absolute due time, a period, a named timer; a handle closed is none.
+TEST_F(TimerTest, WaitableTimerRefusesWhatItDoesNotDo) {
+  EXPECT_EQ(CreateWaitableTimerExA(nullptr, "named", 0, TIMER_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  HANDLE hTimer = CreateWaitableTimerExA(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  ASSERT_NE(hTimer, nullptr);
+  LARGE_INTEGER absolute, relative;
+  absolute.QuadPart = 133000000000000000LL;
+  relative.QuadPart = -10000;
+  EXPECT_FALSE(SetWaitableTimer(hTimer, &absolute, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(SetWaitableTimer(hTimer, &relative, 100, nullptr, nullptr, FALSE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WaitForSingleObject(hTimer, 0), (DWORD)WAIT_TIMEOUT) << "never set, yet signalled";
+  EXPECT_TRUE(CloseHandle(hTimer));
+  EXPECT_EQ(WaitForSingleObject(hTimer, 0), (DWORD)WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(hTimer));
 }
 
 TEST_F(TimerTest, NoTimerForAWindowThatIsNotThere) {
