@@ -153,6 +153,7 @@ TEST(WindowsBuild, IsA64BitGuiProgramHardenedAndSelfContained) {
     EXPECT_NE(name.rfind(".debug", 0), 0u) << "debug section " << name;
   EXPECT_EQ(pe.TimeDateStamp(), 0u) << "a time stamp makes every build differ";
   printf("vesmor.scr for Windows: %zu bytes\n", pe.Size());
+  EXPECT_LT(pe.Size(), 256u * 1024) << "the README says under 256 KiB";
 }
 
 std::u16string StringResource(const Pe& pe, unsigned id) {
