@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "clocks.h"
 #include "drawwnd.h"
 #include "image.h"
 #include "process.h"
 #include "wine.h"
+#include "x11_session.h"
 #include "xserver.h"
 
 namespace {
@@ -78,6 +81,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
                          ::testing::Values(SaverCase{"SlashS", {"/s"}},
                                            SaverCase{"SlashSFocusElsewhere", {"/s"}, true}),
                          [](const ::testing::TestParamInfo<SaverCase>& p) { return p.param.name; });
+
+// On a real X server's outputs, the primary moved right of the other one
+// under a resting pointer, on either output (xrandr, as a user rearranging
+// monitors does): the pointer stays where it is on the screen, yet its
+// Windows coordinates change with the primary's corner. The saver runs on,
+// and the user's real motion ends it.
+class WinePrimaryMovedTest : public WineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WinePrimaryMovedTest, UnderARestingPointerIsNoMove) {
+  std::optional<Xorg> x;
+  try {
+    x.emplace();
+  } catch (const XorgUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}}));
+  WhiteDesktop(x->Dpy());
+  const int restX = GetParam();
+  MovePointer(x->Dpy(), restX, 300);
+  Process saver(WineSaver({"/s"}), WineEnv(*x));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Window w = WindowOver(x->Dpy(), Area{0, 0, 1024, 768});
+        return w && ShowsRecentTime(DecodeFace(Capture(x->Dpy(), w)).digits);
+      },
+      30000))
+      << saver.Stderr();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(x->SetOutputs({{800, 0, 1024, 768, true}, {0, 0, 800, 600, false}}));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_TRUE(saver.Running()) << "ended by itself; " << saver.Stderr();
+  MovePointer(x->Dpy(), restX + 10, 300);
+  MovePointer(x->Dpy(), restX + 30, 300);
+  EXPECT_EQ(saver.Wait(kUnmanagedWineEndsItMs), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rests, WinePrimaryMovedTest, ::testing::Values(500, 1408),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param < 1024 ? "OnThePrimary" : "OnTheOther");
+                         });
 
 // Wine 8 does not show OpenGL drawn into a child window on Xvfb, so the
 // preview is checked for its life cycle, not its pixels.
