@@ -324,10 +324,14 @@ void CDrawWnd::ShowTheSecond() {
     Draw(&dc, TimeNow());
     return;
   }
-  // Earlier than the lead (the clock was set): aimed again.
+  // Earlier than the lead (the clock was set back, or stands still): the
+  // second it is, now, as at every tick.
   ULONGLONG ullBoundary = (ullNow / kSecond + 1) * kSecond;
   const ULONGLONG ullMostAhead = (ULONGLONG)(LeadMs() + TimerMarginMs()) * 10000;
-  if (ullBoundary - ullNow > ullMostAhead) return;
+  if (ullBoundary - ullNow > ullMostAhead) {
+    Draw(&dc, TimeNow());
+    return;
+  }
   // The next second's frame, drawn whole before its second begins ...
   CTime next = SecondOf(ullBoundary);
   Render(next);
