@@ -34,6 +34,10 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
+  struct Remove {  // pass or fail
+    const char* path;
+    ~Remove() { unlink(path); }
+  } cleanup{path};
   auto setOffset = [&](int seconds) {
     std::ofstream(path) << (seconds < 0 ? "" : "+") << seconds << "\n";
   };
@@ -75,7 +79,6 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
         << "offset " << offset;
   }
   EXPECT_EQ(saver.Stderr(), "");
-  unlink(path);
 }
 
 // Over a minute, each second shown once, in order, soon after its
