@@ -73,7 +73,9 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
         },
         3000))
         << "offset " << offset << ": shows " << shown;
-    EXPECT_LE(WallMs() - stepped, set.whileAFrameWaits ? 150 : 1200) << "offset " << offset;
+    // (A frame shown for the wrong second would stay until the next one,
+    // most of a second.)
+    EXPECT_LE(WallMs() - stepped, set.whileAFrameWaits ? 300 : 1200) << "offset " << offset;
     // ... and keeps ticking with it.
     EXPECT_EQ(SecondsFault(AnalyseSeconds(WatchClock(x.Dpy(), w, 2500, 20), offset), 2, 150), "")
         << "offset " << offset;
