@@ -322,11 +322,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    sigaddset(&blocked, signal);
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
     sd_event_add_signal(c.event, nullptr, signal, OnEndSignal, &c);
-  }
   int r = sd_event_loop(c.event);
   ReapSaver(c);
   sd_event_source_unref(c.saverEnd);

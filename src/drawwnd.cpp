@@ -192,13 +192,16 @@ CTime SecondOf(ULONGLONG ullTime) {
 // one clock tick early (timers are counted in whole clock interrupts), and
 // the calendar clock that CTime reads moves only once a tick, so one tick
 // past the boundary, plus a millisecond for rounding, is the least that
-// always shows the new second.
+// always shows the new second. Read once: the tick stays while it runs.
 UINT TimerMarginMs() {
-  DWORD dwAdjustment = 0, dwIncrement = 0;
-  BOOL bDisabled = FALSE;
-  if (!::GetSystemTimeAdjustment(&dwAdjustment, &dwIncrement, &bDisabled) || dwIncrement == 0)
-    dwIncrement = 156250;  // the usual 15.625 ms
-  return (UINT)((dwIncrement + 9999) / 10000) + 1;
+  static const UINT s_nMarginMs = [] {
+    DWORD dwAdjustment = 0, dwIncrement = 0;
+    BOOL bDisabled = FALSE;
+    if (!::GetSystemTimeAdjustment(&dwAdjustment, &dwIncrement, &bDisabled) || dwIncrement == 0)
+      dwIncrement = 156250;  // the usual 15.625 ms
+    return (UINT)((dwIncrement + 9999) / 10000) + 1;
+  }();
+  return s_nMarginMs;
 }
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -296,8 +299,7 @@ void CDrawWnd::SetClockTimer() {
 UINT CDrawWnd::LeadMs() const {
   // The timer may come a clock tick late; the frame takes what the last
   // one took, twice over for safety, and the wait's own millisecond.
-  static const UINT s_nMarginMs = TimerMarginMs();
-  return s_nMarginMs + 2 * m_nDrawMs + 2;
+  return TimerMarginMs() + 2 * m_nDrawMs + 2;
 }
 
 CTime CDrawWnd::TimeNow() const {
