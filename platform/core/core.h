@@ -184,6 +184,11 @@ bool CoreOnAMonitor(POINT point);
 // until a move is heard. CoreResetPointer forgets the pointer altogether.
 void CorePointerSettling();
 void CoreResetPointer();
+// A pointing device moved the pointer (a hand on it, not the window system
+// putting it somewhere): reports after a change of the displays are moves
+// again from here on. Window systems that tell it call it before they
+// report where the move took the pointer.
+void CorePointerMovedByDevice();
 // The primary monitor in the window system's coordinates.
 RECT CorePrimaryMonitor();
 

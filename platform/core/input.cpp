@@ -79,6 +79,11 @@ void CorePointerSettling() {
   s_settling = true;
 }
 
+void CorePointerMovedByDevice() {
+  if (CoreKeep([] { CorePointerMovedByDevice(); })) return;
+  s_settling = false;
+}
+
 void CoreResetPointer() {
   s_pointer.reset();
   s_settling = false;

@@ -1,4 +1,5 @@
 // The connection to the X server and what goes wrong on it, the monitors.
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ struct DisplayState {
   unsigned long trapSerial = 0;  // the outermost trapped call's first request
   int trappedError = 0;
   int randrEventBase = -1;  // -1 without RandR
+  int inputOpcode = -1;     // XInput 2's, -1 without it
 };
 DisplayState s;
 
@@ -124,6 +126,19 @@ Display* X11Display() {
             RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
       else
         s.randrEventBase = -1;
+      // A hand on a pointing device, told apart from the server moving the
+      // pointer (as outputs go) or a program warping it: only a device's
+      // own motion comes as XInput 2's raw event.
+      int event, error, major = 2, minor = 0;
+      if (XQueryExtension(s.display, "XInputExtension", &s.inputOpcode, &event, &error) &&
+          XIQueryVersion(s.display, &major, &minor) == Success) {
+        unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
+        XISetMask(bits, XI_RawMotion);
+        XIEventMask mask = {XIAllMasterDevices, (int)sizeof bits, bits};
+        XISelectEvents(s.display, root, &mask, 1);
+      } else {
+        s.inputOpcode = -1;
+      }
       FindMonitors(s.display);
     } else
       CoreTrace("cannot open the display \"%s\"", XDisplayName(nullptr));
@@ -163,6 +178,11 @@ bool X11DisplayChanged(XEvent* event) {
   // with were read at the first.
   CorePointerSettling();
   return FindMonitors(s.display);
+}
+
+bool X11DeviceMoved(const XEvent& event) {
+  return s.inputOpcode >= 0 && event.type == GenericEvent &&
+         event.xcookie.extension == s.inputOpcode && event.xcookie.evtype == XI_RawMotion;
 }
 
 bool X11Backend::Connect() { return X11Display() != nullptr; }

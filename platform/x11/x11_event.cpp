@@ -41,6 +41,10 @@ void Translate(XEvent& event) {
     CoreDisplayChanged();
     return;
   }
+  if (X11DeviceMoved(event)) {
+    CorePointerMovedByDevice();
+    return;
+  }
   Window w = event.type == DestroyNotify ? event.xdestroywindow.window : event.xany.window;
   X11Window* win = X11FindWindow(w);
   if (!win) {

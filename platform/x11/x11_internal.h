@@ -63,6 +63,9 @@ bool X11Accepted(Display* dpy, F request) {
 // Takes an event that may be RandR's: true when it changed the monitors,
 // which are then read anew.
 bool X11DisplayChanged(XEvent* event);
+// Whether the event is a pointing device's own motion (XInput 2's raw
+// motion, which the server sends before the motion it reports).
+bool X11DeviceMoved(const XEvent& event);
 
 // ---- x11_window.cpp: windows ---------------------------------------------
 
