@@ -38,8 +38,12 @@ TEST(Seconds, FollowTheWallClockWhenItIsSet) {
     const char* path;
     ~Remove() { unlink(path); }
   } cleanup{path};
+  // Written whole, then put in place: libfaketime reads the file at every
+  // clock call, and one that finds it half written ends the program.
   auto setOffset = [&](int seconds) {
-    std::ofstream(path) << (seconds < 0 ? "" : "+") << seconds << "\n";
+    std::string next = std::string(path) + ".next";
+    std::ofstream(next) << (seconds < 0 ? "" : "+") << seconds << "\n";
+    rename(next.c_str(), path);
   };
   setOffset(0);
 

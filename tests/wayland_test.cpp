@@ -1,6 +1,6 @@
 // The program on a Wayland compositor: a headless sway of the test's own,
 // its outputs read back with grim, input through swaymsg's seat commands
-// and wtype, and swayidle starting the saver.
+// and wlseat's keys, and swayidle starting the saver.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>

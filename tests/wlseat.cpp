@@ -1,14 +1,19 @@
-// wlseat: gives a headless wlroots compositor's seat a pointer and a
-// keyboard, through its virtual-pointer and virtual-keyboard managers, and
-// holds them until it is ended. A headless compositor has no input
-// devices, and a seat without them sends clients no input at all; with
-// these, `swaymsg seat - cursor ...` and wtype reach the clients. The
-// keyboard is given a keymap (US), as a real one has: a keyboard without
-// one makes clients that read it (swaylock) fail.
+// wlseat [FIFO]: gives a headless wlroots compositor's seat a pointer and
+// a keyboard, through its virtual-pointer and virtual-keyboard managers,
+// and holds them until it is ended; the kernel's key codes written to the
+// FIFO, one a line, are typed on its keyboard (pressed and released). A
+// headless compositor has no input devices, and a seat without them sends
+// clients no input at all; with these, `swaymsg seat - cursor ...` and
+// the keys typed here reach the clients. The keyboard is given a keymap
+// (US) as it is made, as a real one has: a client that meets a keyboard
+// without one (swaylock) dies, as it may when a program types through a
+// keyboard of its own made anew.
 //
 // The two protocols are in no package here, so their requests are spelled
 // out below as their published descriptions give them. Says "ready" on
 // standard error once the devices are there.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -18,18 +23,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 namespace {
 
 // zwlr_virtual_pointer_manager_v1: create_virtual_pointer(seat, new id).
 // zwp_virtual_keyboard_manager_v1: create_virtual_keyboard(seat, new id).
-// zwp_virtual_keyboard_v1: keymap(format, fd, size), its first request.
-// Nothing else is asked of the devices: ending the connection takes them
-// away.
+// zwp_virtual_keyboard_v1: keymap(format, fd, size), key(time, key,
+// state), its first requests. Nothing else is asked of the devices: ending
+// the connection takes them away.
 const wl_interface kVirtualPointer = {"zwlr_virtual_pointer_v1", 1, 0, nullptr, 0, nullptr};
 const wl_interface* kKeymapArgs[] = {nullptr, nullptr, nullptr};
-const wl_message kVirtualKeyboardRequests[] = {{"keymap", "uhu", kKeymapArgs}};
-const wl_interface kVirtualKeyboard = {"zwp_virtual_keyboard_v1", 1, 1,
+const wl_message kVirtualKeyboardRequests[] = {{"keymap", "uhu", kKeymapArgs},
+                                               {"key", "uuu", kKeymapArgs}};
+const wl_interface kVirtualKeyboard = {"zwp_virtual_keyboard_v1", 1, 2,
                                        kVirtualKeyboardRequests,  0, nullptr};
 const wl_interface* kPointerArgs[] = {&wl_seat_interface, &kVirtualPointer};
 const wl_interface* kKeyboardArgs[] = {&wl_seat_interface, &kVirtualKeyboard};
@@ -85,7 +93,28 @@ void OnStop(int) { s_stop = 1; }
 
 }  // namespace
 
-int main() {
+// Milliseconds of the monotonic clock, as input events carry them.
+uint32_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint32_t)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
+
+// Types the key codes of the lines read (a line may come in pieces).
+void TypeLines(int fifo, wl_proxy* keyboard, std::string* pending) {
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fifo, buffer, sizeof buffer)) > 0) pending->append(buffer, (size_t)n);
+  size_t end;
+  while ((end = pending->find('\n')) != std::string::npos) {
+    uint32_t code = (uint32_t)strtoul(pending->substr(0, end).c_str(), nullptr, 10);
+    pending->erase(0, end + 1);
+    wl_proxy_marshal(keyboard, 1, NowMs(), code, 1u);
+    wl_proxy_marshal(keyboard, 1, NowMs(), code, 0u);
+  }
+}
+
+int main(int argc, char** argv) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     fprintf(stderr, "wlseat: no Wayland display\n");
@@ -113,9 +142,18 @@ int main() {
   fprintf(stderr, "ready\n");
   signal(SIGTERM, OnStop);
   signal(SIGINT, OnStop);
-  // Held until ended; the connection's end takes the devices away.
-  while (!s_stop && wl_display_dispatch(display) >= 0) {
+  // Held until ended; the connection's end takes the devices away. Opened
+  // for writing too, so that no writer's leaving ends the reading.
+  int fifo = argc > 1 ? open(argv[1], O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+  std::string pending;
+  while (!s_stop) {
+    pollfd fds[] = {{wl_display_get_fd(display), POLLIN, 0}, {fifo, POLLIN, 0}};
+    wl_display_flush(display);
+    if (poll(fds, fifo >= 0 ? 2 : 1, -1) < 0) continue;  // a signal: s_stop says
+    if (fds[0].revents && wl_display_dispatch(display) < 0) break;
+    if (fifo >= 0 && fds[1].revents) TypeLines(fifo, keyboard, &pending);
   }
+  if (fifo >= 0) close(fifo);
   wl_display_disconnect(display);
   return 0;
 }

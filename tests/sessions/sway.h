@@ -1,9 +1,11 @@
 // A Wayland session for tests and the benchmark: a headless sway of the
-// caller's own, its outputs read back with grim, input through wlseat,
-// swaymsg and wtype.
+// caller's own, its outputs read back with grim, input through wlseat and
+// swaymsg.
 #ifndef VESMOR_SWAY_H
 #define VESMOR_SWAY_H
 
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +57,8 @@ class Sway {
   Sway(int width, int height, bool showsPointer = false) {
     for (const auto& [program, package] :
          {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
-          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
-          std::pair{"/usr/bin/swayidle", "swayidle"}, std::pair{"/usr/bin/swaybg", "swaybg"}})
+          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/swayidle", "swayidle"},
+          std::pair{"/usr/bin/swaybg", "swaybg"}})
       if (std::string missing = Missing(program, package); !missing.empty())
         throw std::runtime_error(missing);
     m_run = m_dir.Path() + "/run";
@@ -85,7 +87,9 @@ class Sway {
     m_sway = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return FindSockets(); }, 10000))
       throw std::runtime_error("sway did not start: " + m_sway->Stderr());
-    m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT}, Env());
+    m_keys = m_dir.Path() + "/keys";
+    mkfifo(m_keys.c_str(), 0600);
+    m_seat = std::make_unique<Process>(std::vector<std::string>{VESMOR_WLSEAT, m_keys}, Env());
     if (!WaitFor([&] { return m_seat->Stderr().find("ready") != std::string::npos; }, 10000))
       throw std::runtime_error("wlseat did not start: " + m_seat->Stderr());
     if (!WaitFor([&] { return ShowsTheDesktop(Shot("HEADLESS-1")); }, 10000))
@@ -119,10 +123,16 @@ class Sway {
                                        std::to_string(width) + "x" + std::to_string(height) +
                                        " pos " + std::to_string(x) + " " + std::to_string(y));
   }
-  // Types a key ("a" unless another key is named, as xkbcommon names it).
+  // Types a key on the seat's keyboard: A, unless Alt_L is named.
   bool Key(const std::string& name = "") const {
-    return Run(name.empty() ? std::vector<std::string>{"/usr/bin/wtype", "a"}
-                            : std::vector<std::string>{"/usr/bin/wtype", "-k", name});
+    if (!name.empty() && name != "Alt_L") return false;
+    // Without waiting for a reader: none, if wlseat is gone.
+    int fifo = open(m_keys.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) return false;
+    std::string line = std::to_string(name.empty() ? KEY_A : KEY_LEFTALT) + "\n";
+    bool written = write(fifo, line.data(), line.size()) == (ssize_t)line.size();
+    close(fifo);
+    return written;
   }
   // The folder of its sockets, and of its clients' (nested compositors').
   const std::string& RunDir() const { return m_run; }
@@ -206,6 +216,7 @@ class Sway {
 
   TempDir m_dir;
   std::string m_run, m_socket, m_ipc;
+  std::string m_keys;  // wlseat's FIFO
   std::unique_ptr<Process> m_sway, m_seat, m_relay;
   int m_outputs = 1;
   OrphanReaper m_reaper;  // sway's helpers that outlive it
