@@ -267,7 +267,7 @@ TEST(Cage, SwayidleStartsOneSaverThatStaysUntilAKey) {
   EXPECT_TRUE(WaitFor(
       [&] { return ShowsRecentTime(shown = DecodeFace(cage.Shot("0,0 1024x768")).digits); }, 5000))
       << shown;
-  ASSERT_TRUE(sway.Key());
+  ASSERT_TRUE(sway.KeyOnANewKeyboard());
   EXPECT_TRUE(WaitFor([&] { return Running(SaverPath()).empty(); }, kInputEndsItMs))
       << "the saver did not end";
   EXPECT_TRUE(idle.Running());

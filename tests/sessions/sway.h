@@ -1,6 +1,6 @@
 // A Wayland session for tests and the benchmark: a headless sway of the
-// caller's own, its outputs read back with grim, input through wlseat and
-// swaymsg.
+// caller's own, its outputs read back with grim, input through wlseat,
+// swaymsg and wtype.
 #ifndef VESMOR_SWAY_H
 #define VESMOR_SWAY_H
 
@@ -57,8 +57,8 @@ class Sway {
   Sway(int width, int height, bool showsPointer = false) {
     for (const auto& [program, package] :
          {std::pair{"/usr/bin/sway", "sway"}, std::pair{"/usr/bin/swaymsg", "sway"},
-          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/swayidle", "swayidle"},
-          std::pair{"/usr/bin/swaybg", "swaybg"}})
+          std::pair{"/usr/bin/grim", "grim"}, std::pair{"/usr/bin/wtype", "wtype"},
+          std::pair{"/usr/bin/swayidle", "swayidle"}, std::pair{"/usr/bin/swaybg", "swaybg"}})
       if (std::string missing = Missing(program, package); !missing.empty())
         throw std::runtime_error(missing);
     m_run = m_dir.Path() + "/run";
@@ -134,6 +134,10 @@ class Sway {
     close(fifo);
     return written;
   }
+  // Types "a" on a keyboard made for it (wtype's). A compositor nested in
+  // this one (cage) hears keys only from a keyboard that came after its
+  // window; swaylock 1.8 dies of one that comes while it has the focus.
+  bool KeyOnANewKeyboard() const { return Run({"/usr/bin/wtype", "a"}); }
   // The folder of its sockets, and of its clients' (nested compositors').
   const std::string& RunDir() const { return m_run; }
   // Its Wayland socket's path, for a client with a runtime folder of its own.
