@@ -44,6 +44,13 @@ std::vector<std::string> Wine(std::vector<std::string> args) {
   return args;
 }
 
+void StartWine(const XServer& x) {
+  Process server({VESMOR_WINESERVER, "-p"}, WineEnv(x));
+  server.Wait(10000);
+  Process boot(Wine({"cmd", "/c", "exit"}), WineEnv(x));
+  boot.Wait(60000);
+}
+
 void EndWine() {
   std::string kill = std::string(VESMOR_WINESERVER) + " -k; " + VESMOR_WINESERVER + " -w";
   int rc = system(kill.c_str());

@@ -32,6 +32,11 @@ std::vector<std::string> WineEnv(const XServer& x);
 // process fails to start ("failed to map the shared user data") and no
 // program of it can make a window.
 std::vector<std::string> Wine(std::vector<std::string> args);
+// Starts Wine's own processes (its server, kept until EndWine, its
+// services and desktop) on the display, as a system is up before a saver
+// starts: a program then run under a faked clock does not start them under
+// it (Wine 10's die of a clock that stands still).
+void StartWine(const XServer& x);
 // Ends the prefix's Wine server and waits for it, so that the next run of
 // Wine starts afresh on its own display.
 void EndWine();

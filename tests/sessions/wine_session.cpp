@@ -15,6 +15,7 @@ class WineSession : public X11Session {
  public:
   WineSession(int width, int height, int depth = 24) : X11Session(width, height, depth) {
     CheckWine();
+    StartWine(*m_x);
   }
   explicit WineSession(const Layout& layout) : X11Session(XorgWith(Outputs(layout)), false) {
     CheckWine();
@@ -24,6 +25,7 @@ class WineSession : public X11Session {
     auto [x, y] = RestingPlace(layout);
     MovePointer(Dpy(), x, y);
     XSync(Dpy(), False);
+    StartWine(*m_x);
   }
   ~WineSession() override { EndWine(); }
   std::vector<std::string> Program(const std::vector<std::string>& args) const override {
