@@ -374,7 +374,10 @@ Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
   auto appeared = [&] {
     for (Window w : TopLevels(dpy)) {
       int ww, hh;
-      if (IsDesktop(dpy, w)) continue;
+      // Wine 10 lays a window that shows nothing (InputOnly) over the screen.
+      XWindowAttributes a;
+      if (IsDesktop(dpy, w) || !XGetWindowAttributes(dpy, w, &a) || a.c_class == InputOnly)
+        continue;
       if (width == 0 || (WindowSize(dpy, w, &ww, &hh) && ww == width && hh == height)) found = w;
     }
     return found != 0;
