@@ -90,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineSaverTest,
 class WinePrimaryMovedTest : public WineTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WinePrimaryMovedTest, UnderARestingPointerIsNoMove) {
+  // Wine 10 tells a program where the pointer is before it has read the
+  // new layout (the server moved the pointer with its output: a report at
+  // a new place, the monitors still the old ones, no message before it),
+  // and after it places the pointer by the old screen, so that motion over
+  // part of the new one reports one place: nothing a Windows program sees
+  // tells a move of the system's from the user's there.
+  if (WineMajorVersion() >= 10)
+    GTEST_SKIP() << "Wine " << WineMajorVersion()
+                 << " reports the pointer by the old layout after outputs move";
   std::optional<Xorg> x;
   try {
     x.emplace();

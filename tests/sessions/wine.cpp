@@ -1,5 +1,6 @@
 #include "wine.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace harness {
@@ -42,6 +43,16 @@ std::vector<std::string> WineEnv(const XServer& x) {
 std::vector<std::string> Wine(std::vector<std::string> args) {
   args.insert(args.begin(), {"/usr/bin/setarch", "-R", VESMOR_WINE64});
   return args;
+}
+
+int WineMajorVersion() {
+  FILE* pipe = popen((std::string(VESMOR_WINE64) + " --version 2>/dev/null").c_str(), "r");
+  int major = 0;
+  if (pipe) {
+    if (fscanf(pipe, "wine-%d", &major) != 1) major = 0;
+    pclose(pipe);
+  }
+  return major;
 }
 
 void StartWine(const XServer& x) {

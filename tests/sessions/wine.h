@@ -32,6 +32,8 @@ std::vector<std::string> WineEnv(const XServer& x);
 // process fails to start ("failed to map the shared user data") and no
 // program of it can make a window.
 std::vector<std::string> Wine(std::vector<std::string> args);
+// Wine's major version (8 on Debian 12, 10 on Debian 13); 0 if unknown.
+int WineMajorVersion();
 // Starts Wine's own processes (its server, kept until EndWine, its
 // services and desktop) on the display, as a system is up before a saver
 // starts: a program then run under a faked clock does not start them under
