@@ -1,4 +1,4 @@
-// A second Wayland session for the tests: a headless weston 10 of the
+// A second Wayland session for the tests: a headless weston (10 or 14) of the
 // caller's own (pixman renderer, the desktop shell), which has no layer
 // shell, so that the saver takes its fullscreen form on a real compositor.
 // Its output is read with weston-screenshooter. weston sends its clients no
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,8 +32,13 @@ class Weston {
         throw std::runtime_error(missing);
     m_run = m_dir.Path() + "/run";
     mkdir(m_run.c_str(), 0700);
+    // No panel: this weston 14 (headless, so with no seat) now and then
+    // lays the fullscreen window out under its panel instead of over it,
+    // 32 pixels down, once the panel is up before the window comes.
+    std::ofstream(m_dir.Path() + "/weston.ini") << "[shell]\npanel-position=none\n";
     std::vector<std::string> argv = {"/usr/bin/weston", "--backend=headless-backend.so",
-                                     "--use-pixman", "--width=" + std::to_string(width),
+                                     "--config=" + m_dir.Path() + "/weston.ini", "--use-pixman",
+                                     "--width=" + std::to_string(width),
                                      "--height=" + std::to_string(height),
                                      "--socket=wayland-vesmor", "--idle-time=0",
                                      // Lets the screenshooter read the output.
@@ -44,6 +50,15 @@ class Weston {
     m_weston = std::make_unique<Process>(AsNobody(argv), env);
     if (!WaitFor([&] { return std::filesystem::exists(m_run + "/wayland-vesmor"); }, 10000))
       throw std::runtime_error("weston did not start: " + m_weston->Stderr());
+    // Its desktop up, as a saver finds it.
+    if (!WaitFor(
+            [&] {
+              Image img = Shot();
+              return img.width == width && img.height == height && img.At(0, 0) != 0 &&
+                     img.At(width / 2, height / 2) != 0;
+            },
+            10000))
+      throw std::runtime_error("weston's desktop never showed: " + m_weston->Stderr());
   }
 
   // A client's environment: the compositor, and nothing of X11.
