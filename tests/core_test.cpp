@@ -234,12 +234,14 @@ TEST_F(CoreTest, DisplayChangeTellsTopLevelWindowsAndDropsStalePointerReports) {
 // that did not move is no move: the same place on the screen (windows moved
 // or were made anew under it), or a place on a monitor it was put back on
 // from where no monitor is now. The first real move is heard, and from then
-// on every report as before.
+// on every report as before; so is any report once a pointing device is
+// told to have moved (X11's raw motion), even one at the same place.
 struct SettleCase {
   const char* name;
   bool changed;  // the displays changed between the two reports
   POINT last, next;
   bool heard;
+  bool byDevice = false;  // a device's own motion is told before the report
 };
 
 std::ostream& operator<<(std::ostream& os, const SettleCase& c) { return os << c.name; }
@@ -255,6 +257,7 @@ TEST_P(CoreSettleTest, TheDisplaysChangingIsNotAMove) {
   CorePointerAt(hWnd, c.last, c.last, true);
   Queued();
   if (c.changed) CoreDisplayChanged();
+  if (c.byDevice) CorePointerMovedByDevice();
   CorePointerAt(hWnd, c.next, c.next, true);
   std::vector<Message> moved = {{WM_MOUSEMOVE, 0, MAKELPARAM(c.next.x, c.next.y)}};
   EXPECT_EQ(Queued(), c.heard ? moved : std::vector<Message>{});
@@ -266,12 +269,14 @@ TEST_P(CoreSettleTest, TheDisplaysChangingIsNotAMove) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, CoreSettleTest,
-    ::testing::Values(SettleCase{"SamePlaceWithoutAChange", false, {10, 10}, {10, 10}, true},
-                      SettleCase{"SamePlaceAfterAChange", true, {10, 10}, {10, 10}, false},
-                      SettleCase{"MovedAfterAChange", true, {10, 10}, {11, 10}, true},
-                      SettleCase{"PutBackOnAMonitor", true, {1408, 719}, {1408, 599}, false},
-                      SettleCase{
-                          "MovedOnAMonitorAfterAChange", true, {1408, 500}, {1408, 499}, true}),
+    ::testing::Values(
+        SettleCase{"SamePlaceWithoutAChange", false, {10, 10}, {10, 10}, true},
+        SettleCase{"SamePlaceAfterAChange", true, {10, 10}, {10, 10}, false},
+        SettleCase{"MovedAfterAChange", true, {10, 10}, {11, 10}, true},
+        SettleCase{"PutBackOnAMonitor", true, {1408, 719}, {1408, 599}, false},
+        SettleCase{"MovedOnAMonitorAfterAChange", true, {1408, 500}, {1408, 499}, true},
+        SettleCase{"SamePlaceAfterAChangeByADevice", true, {10, 10}, {10, 10}, true, true},
+        SettleCase{"PutBackOnAMonitorByADevice", true, {1408, 719}, {1408, 599}, true, true}),
     [](const ::testing::TestParamInfo<SettleCase>& p) { return p.param.name; });
 
 // Events the window system reports while the program waits reach the
