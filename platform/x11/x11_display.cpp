@@ -47,8 +47,9 @@ struct DisplayState {
   int trapping = 0;              // depth of X11BeginTrap calls
   unsigned long trapSerial = 0;  // the outermost trapped call's first request
   int trappedError = 0;
-  int randrEventBase = -1;  // -1 without RandR
-  int inputOpcode = -1;     // XInput 2's, -1 without it
+  int randrEventBase = -1;      // -1 without RandR
+  int inputOpcode = -1;         // XInput 2's, -1 without it
+  bool hearingDevices = false;  // raw motion asked for
 };
 DisplayState s;
 
@@ -128,17 +129,11 @@ Display* X11Display() {
         s.randrEventBase = -1;
       // A hand on a pointing device, told apart from the server moving the
       // pointer (as outputs go) or a program warping it: only a device's
-      // own motion comes as XInput 2's raw event.
+      // own motion comes as XInput 2's raw event (X11HearDevices).
       int event, error, major = 2, minor = 0;
-      if (XQueryExtension(s.display, "XInputExtension", &s.inputOpcode, &event, &error) &&
-          XIQueryVersion(s.display, &major, &minor) == Success) {
-        unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
-        XISetMask(bits, XI_RawMotion);
-        XIEventMask mask = {XIAllMasterDevices, (int)sizeof bits, bits};
-        XISelectEvents(s.display, root, &mask, 1);
-      } else {
+      if (!XQueryExtension(s.display, "XInputExtension", &s.inputOpcode, &event, &error) ||
+          XIQueryVersion(s.display, &major, &minor) != Success)
         s.inputOpcode = -1;
-      }
       FindMonitors(s.display);
     } else
       CoreTrace("cannot open the display \"%s\"", XDisplayName(nullptr));
@@ -177,7 +172,17 @@ bool X11DisplayChanged(XEvent* event) {
   // core that the displays are changing, even where the monitors it ends
   // with were read at the first.
   CorePointerSettling();
+  X11HearDevices(true);
   return FindMonitors(s.display);
+}
+
+void X11HearDevices(bool hear) {
+  if (s.inputOpcode < 0 || s.hearingDevices == hear) return;
+  unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
+  if (hear) XISetMask(bits, XI_RawMotion);
+  XIEventMask mask = {XIAllMasterDevices, (int)sizeof bits, bits};
+  XISelectEvents(s.display, DefaultRootWindow(s.display), &mask, 1);
+  s.hearingDevices = hear;
 }
 
 bool X11DeviceMoved(const XEvent& event) {

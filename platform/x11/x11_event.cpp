@@ -42,6 +42,7 @@ void Translate(XEvent& event) {
     return;
   }
   if (X11DeviceMoved(event)) {
+    X11HearDevices(false);
     CorePointerMovedByDevice();
     return;
   }

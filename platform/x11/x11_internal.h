@@ -66,6 +66,10 @@ bool X11DisplayChanged(XEvent* event);
 // Whether the event is a pointing device's own motion (XInput 2's raw
 // motion, which the server sends before the motion it reports).
 bool X11DeviceMoved(const XEvent& event);
+// Asks for devices' raw motion, or no longer: only while the displays
+// settle after a change, as it wakes the program at every motion of any
+// device anywhere on the screen.
+void X11HearDevices(bool hear);
 
 // ---- x11_window.cpp: windows ---------------------------------------------
 
