@@ -137,9 +137,7 @@ class Sway {
   // Types "a" on a keyboard made for it (wtype's). A compositor nested in
   // this one (cage) hears keys only from a keyboard that came after its
   // window; swaylock 1.8 dies of one that comes while it has the focus.
-  // The key waits a moment after the keyboard comes, for the compositors
-  // to take it in: a key typed at once is now and then lost.
-  bool KeyOnANewKeyboard() const { return Run({"/usr/bin/wtype", "-s", "200", "a"}); }
+  bool KeyOnANewKeyboard() const { return Run({"/usr/bin/wtype", "a"}); }
   // The folder of its sockets, and of its clients' (nested compositors').
   const std::string& RunDir() const { return m_run; }
   // Its Wayland socket's path, for a client with a runtime folder of its own.
