@@ -96,8 +96,8 @@ TEST_P(WinePrimaryMovedTest, UnderARestingPointerIsNoMove) {
   // and after it places the pointer by the old screen, so that motion over
   // part of the new one reports one place: nothing a Windows program sees
   // tells a move of the system's from the user's there.
-  if (WineMajorVersion() >= 10)
-    GTEST_SKIP() << "Wine " << WineMajorVersion()
+  if (int version = WineMajorVersion(); version >= 10)
+    GTEST_SKIP() << "Wine " << version
                  << " reports the pointer by the old layout after outputs move";
   std::optional<Xorg> x;
   try {

@@ -91,8 +91,6 @@ const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 volatile sig_atomic_t s_stop = 0;
 void OnStop(int) { s_stop = 1; }
 
-}  // namespace
-
 // Milliseconds of the monotonic clock, as input events carry them.
 uint32_t NowMs() {
   timespec ts;
@@ -113,6 +111,8 @@ void TypeLines(int fifo, wl_proxy* keyboard, std::string* pending) {
     wl_proxy_marshal(keyboard, 1, NowMs(), code, 0u);
   }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   wl_display* display = wl_display_connect(nullptr);

@@ -292,7 +292,11 @@ std::vector<Window> Children(Display* dpy, Window parent) {
   if (!XQueryTree(dpy, parent, &root, &par, &kids, &n)) return out;
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable) out.push_back(kids[i]);
+    // Shown, and able to show anything (Wine 10 lays an InputOnly window
+    // over the screen).
+    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
+        a.c_class == InputOutput)
+      out.push_back(kids[i]);
   }
   if (kids) XFree(kids);
   return out;
@@ -374,10 +378,7 @@ Window WaitForSaverWindow(Display* dpy, int width, int height, int timeoutMs) {
   auto appeared = [&] {
     for (Window w : TopLevels(dpy)) {
       int ww, hh;
-      // Wine 10 lays a window that shows nothing (InputOnly) over the screen.
-      XWindowAttributes a;
-      if (IsDesktop(dpy, w) || !XGetWindowAttributes(dpy, w, &a) || a.c_class == InputOnly)
-        continue;
+      if (IsDesktop(dpy, w)) continue;
       if (width == 0 || (WindowSize(dpy, w, &ww, &hh) && ww == width && hh == height)) found = w;
     }
     return found != 0;

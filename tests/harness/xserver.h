@@ -114,7 +114,8 @@ std::vector<std::string> SaverEnv(const XServer& x, const std::string& frozenTim
 Image Capture(Display* dpy, Window w);
 Image Capture(Display* dpy, Window w, const Area& area);
 
-// Mapped top-level windows other than those listed.
+// Mapped top-level windows that can show anything (not InputOnly ones), in
+// stacking order from the bottom; Children likewise for a window's.
 std::vector<Window> TopLevels(Display* dpy);
 // A mapped white window over the whole screen, standing for a desktop that
 // must not show through.
