@@ -3,6 +3,8 @@
 
 #include "blankwnd.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CSaverWnd, CDrawWnd)
 ON_WM_SYSCOMMAND()
 ON_WM_DESTROY()
@@ -25,17 +27,29 @@ CSaverWnd::~CSaverWnd() {}
 
 namespace {
 
-// Every monitor but the primary one, where the clock is, goes black; one
-// that overlaps the primary (a mirror, a monitor spanning several) is left
-// alone, so that nothing ever hides the clock.
+// Every monitor but the primary one, where the clock is, goes black. Of one
+// that overlaps the primary (a mirror, a monitor spanning several) only the
+// part beyond it does, in up to four bands around it: the system shows the
+// clock on that monitor too where they overlap, and nothing may hide it
+// there.
 BOOL CALLBACK CollectOtherMonitor(HMONITOR hMonitor, HDC, LPRECT, LPARAM lParam) {
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (!::GetMonitorInfoA(hMonitor, &mi) || (mi.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
+  std::vector<RECT>& bands = *reinterpret_cast<std::vector<RECT>*>(lParam);
   const RECT& r = mi.rcMonitor;
-  bool bOverlaps = r.left < ::GetSystemMetrics(SM_CXSCREEN) && r.right > 0 &&
-                   r.top < ::GetSystemMetrics(SM_CYSCREEN) && r.bottom > 0;
-  if (!bOverlaps) reinterpret_cast<std::vector<RECT>*>(lParam)->push_back(r);
+  // The overlap with the primary screen, whose corner is at 0, 0.
+  RECT o = {std::max(r.left, (LONG)0), std::max(r.top, (LONG)0),
+            std::min(r.right, (LONG)::GetSystemMetrics(SM_CXSCREEN)),
+            std::min(r.bottom, (LONG)::GetSystemMetrics(SM_CYSCREEN))};
+  if (o.left >= o.right || o.top >= o.bottom) {
+    bands.push_back(r);
+    return TRUE;
+  }
+  for (const RECT& band :
+       {RECT{r.left, r.top, r.right, o.top}, RECT{r.left, o.bottom, r.right, r.bottom},
+        RECT{r.left, o.top, o.left, o.bottom}, RECT{o.right, o.top, r.right, o.bottom}})
+    if (band.left < band.right && band.top < band.bottom) bands.push_back(band);
   return TRUE;
 }
 
@@ -50,12 +64,12 @@ BOOL CSaverWnd::Create() {
 }
 
 void CSaverWnd::CoverOtherMonitors() {
-  std::vector<RECT> monitors;
-  ::EnumDisplayMonitors(nullptr, nullptr, CollectOtherMonitor, (LPARAM)&monitors);
-  // The black windows there are go to the first monitors, in order; windows
-  // are opened for monitors beyond them, and closed when monitors are fewer.
-  for (size_t i = 0; i < monitors.size(); ++i) {
-    const RECT& r = monitors[i];
+  std::vector<RECT> places;
+  ::EnumDisplayMonitors(nullptr, nullptr, CollectOtherMonitor, (LPARAM)&places);
+  // The black windows there are go to the first places, in order; windows
+  // are opened for places beyond them, and closed when places are fewer.
+  for (size_t i = 0; i < places.size(); ++i) {
+    const RECT& r = places[i];
     if (i < m_hBlankWnds.size()) {
       ::MoveWindow(m_hBlankWnds[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     } else {
@@ -63,7 +77,7 @@ void CSaverWnd::CoverOtherMonitors() {
       if (pWnd->Create(r)) m_hBlankWnds.push_back(pWnd->m_hWnd);  // else it deleted itself
     }
   }
-  while (m_hBlankWnds.size() > monitors.size()) {
+  while (m_hBlankWnds.size() > places.size()) {
     ::DestroyWindow(m_hBlankWnds.back());
     m_hBlankWnds.pop_back();
   }

@@ -19,7 +19,7 @@ class CSaverWnd : public CDrawWnd {
 
  protected:
   CPoint m_ptLast;
-  std::vector<HWND> m_hBlankWnds;  // the black windows over the other monitors
+  std::vector<HWND> m_hBlankWnds;  // the black windows beside the clock
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnDestroy();

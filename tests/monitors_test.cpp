@@ -117,10 +117,15 @@ TEST(DisplayChange, MonitorListChangesAreFollowed) {
       << ", all black: " << AllBlack(dpy, AreaOf(left)) << ", " << TopLevels(dpy).size()
       << " top-level windows";
 
-  // The left one removed: its black window goes.
+  // The left one removed: its black window goes. (Xvfb's own monitor, the
+  // whole screen, is listed beside the ones set: its part beyond the
+  // primary, the left half, stays black under a window of its own.)
+  size_t windows = TopLevels(dpy).size();
   XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, left.name, False));
   XSync(dpy, False);
-  EXPECT_TRUE(WaitFor([&] { return WindowOver(dpy, AreaOf(left)) == 0; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return TopLevels(dpy).size() == windows - 1; }, 5000))
+      << TopLevels(dpy).size() << " top-level windows, " << windows << " before";
+  EXPECT_TRUE(AllBlack(dpy, AreaOf(left)));
   ASSERT_TRUE(saver.Running());
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));

@@ -86,15 +86,18 @@ std::string FrozenClockName(
 }
 
 // Every kind that arranges monitors, with every layout and a key, a click
-// and a motion.
+// and a motion; monitors over each other with a key and a motion.
 std::vector<std::tuple<std::string, Layout, SessionInput>> EveryLayout() {
   std::vector<std::tuple<std::string, Layout, SessionInput>> rows;
   for (const std::string& name : SessionNames())
-    if (FindSession(name).makeLayout)
+    if (FindSession(name).makeLayout) {
       for (const Layout* layout : {&kTwoMonitors, &kThreeMonitors})
         for (SessionInput input :
              {SessionInput::Key, SessionInput::LeftButton, SessionInput::Motion})
           rows.emplace_back(name, *layout, input);
+      for (SessionInput input : {SessionInput::Key, SessionInput::Motion})
+        rows.emplace_back(name, kOverlappingMonitors, input);
+    }
   return rows;
 }
 
@@ -105,9 +108,23 @@ std::string SessionLayoutName(
   return name.str();
 }
 
-bool AllBlack(const Image& img) {
-  return !img.pixels.empty() &&
-         std::all_of(img.pixels.begin(), img.pixels.end(), [](uint32_t p) { return p == 0; });
+// Whether the monitors share any pixel.
+bool Overlap(const Monitor& a, const Monitor& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Every pixel of the monitor beyond the primary one is black.
+bool BlackBeyond(const Session& session, const Monitor& mon, const Monitor& primary) {
+  Image img = session.ScreenArea(AreaOf(mon));
+  if (img.width != mon.width || img.height != mon.height) return false;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      int lx = mon.x + x, ly = mon.y + y;
+      bool overPrimary = lx >= primary.x && lx < primary.x + primary.width && ly >= primary.y &&
+                         ly < primary.y + primary.height;
+      if (!overPrimary && img.At(x, y) != 0) return false;
+    }
+  return true;
 }
 
 // Waits for the area to show the next frame, in another colour than now:
@@ -248,14 +265,16 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
       },
       30000))
       << "the clock shows " << shown;
+  // Every other monitor is black, but where it shows the clock's.
   for (size_t i = 1; i < layout.monitors.size(); ++i) {
-    const Area area = AreaOf(layout.monitors[i]);
-    if (session->WindowOver(area).has_value()) {
+    const Monitor& mon = layout.monitors[i];
+    const Area area = AreaOf(mon);
+    if (!Overlap(mon, primary) && session->WindowOver(area).has_value()) {
       EXPECT_TRUE(WaitFor([&] { return *session->WindowOver(area); }, 10000))
-          << "no window over " << layout.monitors[i].name;
+          << "no window over " << mon.name;
     }
-    EXPECT_TRUE(WaitFor([&] { return AllBlack(session->ScreenArea(area)); }, 10000))
-        << layout.monitors[i].name << " is not black";
+    EXPECT_TRUE(WaitFor([&] { return BlackBeyond(*session, mon, primary); }, 10000))
+        << mon.name << " is not black: " << Describe(session->ScreenArea(area));
   }
 
   // Nothing but the user ends it: five seconds on it runs, with the clock's

@@ -307,12 +307,32 @@ int WlOutputScale120(const WlOutput* o) {
 WlOutput* WlOutputAt(int x, int y) {
   if (s.globals.outputs.empty()) return nullptr;
   RECT primary = CorePrimaryMonitor();
+  int px = x + primary.left, py = y + primary.top;
+  // Where outputs overlap, the one whose corner it is first.
   for (WlOutput* o : s.globals.outputs) {
     RECT r = OutputRect(o);
-    int px = x + primary.left, py = y + primary.top;
+    if (px == r.left && py == r.top) return o;
+  }
+  for (WlOutput* o : s.globals.outputs) {
+    RECT r = OutputRect(o);
     if (px >= r.left && px < r.right && py >= r.top && py < r.bottom) return o;
   }
   return s.globals.outputs.front();
+}
+
+bool WlPartOf(const WlOutput* o, int x, int y, int width, int height, RECT* part) {
+  RECT r = OutputRect(o), primary = CorePrimaryMonitor();
+  int left = std::max(0, x + (int)primary.left - (int)r.left);
+  int top = std::max(0, y + (int)primary.top - (int)r.top);
+  int right = std::min((int)(r.right - r.left), x + (int)primary.left - (int)r.left + width);
+  int bottom = std::min((int)(r.bottom - r.top), y + (int)primary.top - (int)r.top + height);
+  if ((left == 0 && top == 0 && right == r.right - r.left && bottom == r.bottom - r.top) ||
+      right <= left || bottom <= top)
+    return false;
+  int scale120 = WlOutputScale120(o);
+  *part = RECT{left * 120 / scale120, top * 120 / scale120, right * 120 / scale120,
+               bottom * 120 / scale120};
+  return true;
 }
 
 bool WaylandBackend::Connect() {

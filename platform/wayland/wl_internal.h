@@ -86,9 +86,14 @@ struct WlGlobals {
 // The connection and what it offers; display is null when there is none.
 WlGlobals& Wl();
 
-// The output that shows the point of screen coordinates, else the first;
-// null without outputs.
+// The output that shows the point of screen coordinates (where outputs
+// overlap, the one whose corner it is), else the first; null without
+// outputs.
 WlOutput* WlOutputAt(int x, int y);
+// The part of the output a window of screen coordinates covers, in the
+// output's layout units from its corner: false where it covers all of it,
+// or none.
+bool WlPartOf(const WlOutput* o, int x, int y, int width, int height, RECT* part);
 // Whether surfaces draw in fractional scales through a viewport: where the
 // compositor tells them their scale, or where the outputs' logical sizes
 // (xdg-output) beside their modes tell it.

@@ -234,9 +234,29 @@ const xdg_surface_listener kXdgSurfaceListener = {OnXdgConfigure};
 
 // ---- roles
 
-// Gives the window's surface its role on the output its corner is on; the
-// compositor answers with the size.
-void MakeRole(HWND hWnd, WlWindow* win) {
+// Lays the layer surface over the part of its output the window covers:
+// the whole output, as it is now and as it changes, where the window covers
+// it all; else its place and size there (beside an output that overlaps
+// another, the compositor shows that one's windows where they overlap).
+void PlaceLayer(WlWindow* win, int x, int y, int width, int height) {
+  RECT part;
+  if (win->output && WlPartOf(win->output, x, y, width, height, &part)) {
+    zwlr_layer_surface_v1_set_anchor(
+        win->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    zwlr_layer_surface_v1_set_margin(win->layer, part.top, 0, 0, part.left);
+    zwlr_layer_surface_v1_set_size(win->layer, part.right - part.left, part.bottom - part.top);
+  } else {
+    zwlr_layer_surface_v1_set_anchor(
+        win->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_margin(win->layer, 0, 0, 0, 0);
+    zwlr_layer_surface_v1_set_size(win->layer, 0, 0);
+  }
+}
+
+// Gives the window's surface, of the size, its role on the output its
+// corner is on; the compositor answers with the size.
+void MakeRole(HWND hWnd, WlWindow* win, int width, int height) {
   WlGlobals& g = Wl();
   win->output = WlOutputAt(win->x, win->y);
   win->closed = false;
@@ -247,10 +267,7 @@ void MakeRole(HWND hWnd, WlWindow* win) {
     win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, win->surface, output,
                                                        ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vesmor");
     zwlr_layer_surface_v1_add_listener(win->layer, &kLayerListener, hWnd);
-    zwlr_layer_surface_v1_set_anchor(
-        win->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(win->layer, 0, 0);
+    PlaceLayer(win, win->x, win->y, width, height);
     // Over panels too, which otherwise keep their place.
     zwlr_layer_surface_v1_set_exclusive_zone(win->layer, -1);
     // A window shown with the activation takes the keyboard from every
@@ -361,7 +378,7 @@ void WaylandBackend::DropWindow(HWND hWnd) {
 void WaylandBackend::Show(HWND hWnd, bool activate) {
   WlWindow* win = WlFindWindow(hWnd);
   win->activate = activate;
-  MakeRole(hWnd, win);
+  MakeRole(hWnd, win, win->width, win->height);
 }
 
 void WaylandBackend::Activate(HWND hWnd) {
@@ -375,6 +392,7 @@ void WaylandBackend::Activate(HWND hWnd) {
 
 void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
   WlWindow* win = WlFindWindow(hWnd);
+  bool placed = x != win->x || y != win->y || width != win->width || height != win->height;
   win->x = x;
   win->y = y;
   if (win->eglWindow) wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
@@ -384,12 +402,15 @@ void WaylandBackend::Move(HWND hWnd, int x, int y, int width, int height) {
     // still there: a compositor gives none to a surface without it.
     if (win->activate && win->toplevel) AskToken(hWnd, win);
     DropRole(hWnd, win, false);
-    MakeRole(hWnd, win);
+    MakeRole(hWnd, win, width, height);
     // A toplevel made anew is not given the keyboard by every compositor
     // as the first one was: the clock window, which has the activation,
     // asks for it once it shows.
     win->askKeyboard = win->activate && win->toplevel;
     WlRebindGL(hWnd);
+  } else if (placed && win->visible && win->layer) {
+    PlaceLayer(win, x, y, width, height);
+    wl_surface_commit(win->surface);
   }
 }
 

@@ -10,6 +10,8 @@ const Layout kThreeMonitors = {"Three",
                                {{"MIDDLE", 640, 480, 640, 480, true},
                                 {"LEFT", 0, 480, 640, 480, false},
                                 {"ABOVE", 640, 0, 640, 480, false}}};
+const Layout kOverlappingMonitors = {
+    "Overlapping", {{"PRIMARY", 0, 0, 640, 480, true}, {"OVER", 320, 240, 640, 480, false}}};
 
 std::ostream& operator<<(std::ostream& os, const Layout& layout) { return os << layout.name; }
 

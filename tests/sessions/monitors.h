@@ -28,6 +28,9 @@ std::ostream& operator<<(std::ostream& os, const Layout& layout);
 // coordinates from its corner.
 extern const Layout kTwoMonitors;
 extern const Layout kThreeMonitors;
+// Two that overlap: the second's corner over the middle of the primary,
+// as monitors placed over each other are.
+extern const Layout kOverlappingMonitors;
 
 // Where the pointer rests over the layout before input ends the saver:
 // over its last monitor. Sessions whose windows are told of the pointer as
