@@ -28,6 +28,7 @@
 #include "drawwnd.h"
 #include "image.h"
 #include "kwin.h"
+#include "labwc.h"
 #include "process.h"
 #include "sway.h"
 #include "xserver.h"
@@ -50,7 +51,8 @@ bool AllOf(const Image& img, uint32_t colour) {
 }
 
 // Waits for the output to show the time, at its size.
-bool ShowsTheTime(const Sway& sway, const std::string& output, int width, int height,
+template <class Compositor>
+bool ShowsTheTime(const Compositor& sway, const std::string& output, int width, int height,
                   std::string* shown) {
   return WaitFor(
       [&] {
@@ -485,27 +487,43 @@ TEST(Wayland, OutputChangesUnderARestingPointerDoNotEndIt) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
 }
 
-// A lock screen coming up (swaylock, through sway's input inhibitor) takes
-// the keyboard, even where sway hands it back to the saver's surface in the
-// same breath: the saver leaves the screen to the lock within a second, so
-// that the first key typed reaches the lock.
-TEST(Wayland, LockScreenEndsIt) {
-  Sway sway(800, 600);
+// A lock screen coming up (swaylock) takes the keyboard, even where sway
+// hands it back to the saver's surface in the same breath: the saver leaves
+// the screen to the lock within a second, so that the first key typed
+// reaches the lock; unlocked, the desktop shows, with nothing of the saver.
+// On sway and on labwc.
+template <class Compositor>
+void LockCycle(const Compositor& compositor) {
   ASSERT_EQ(Missing("/usr/bin/swaylock", "swaylock"), "");
-  Process saver(Saver(), sway.Env());
+  Process saver(Saver(), compositor.Env());
   std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  Process lock({"/usr/bin/swaylock", "--color", "204080"}, sway.Env());
+  ASSERT_TRUE(ShowsTheTime(compositor, "HEADLESS-1", 800, 600, &shown)) << shown;
+  Process lock({"/usr/bin/swaylock", "--color", "204080"}, compositor.Env());
   EXPECT_EQ(saver.Wait(1500), 0) << "the saver stays over the lock screen";
   EXPECT_TRUE(lock.Running());
   EXPECT_EQ(Troubles(saver.Stderr()), "");
   // The lock alone shows, its indicator hidden until someone types; the
   // first key then reaches the lock, whose indicator comes up.
-  ASSERT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
-      << Describe(sway.Shot("HEADLESS-1"));
-  ASSERT_TRUE(sway.Key());
-  EXPECT_TRUE(WaitFor([&] { return !AllOf(sway.Shot("HEADLESS-1"), 0x204080); }, 2000))
+  ASSERT_TRUE(WaitFor([&] { return AllOf(compositor.Shot("HEADLESS-1"), 0x204080); }, 2000))
+      << Describe(compositor.Shot("HEADLESS-1"));
+  ASSERT_TRUE(compositor.Key());
+  EXPECT_TRUE(WaitFor([&] { return !AllOf(compositor.Shot("HEADLESS-1"), 0x204080); }, 2000))
       << "the key did not reach the lock";
+  kill(lock.Pid(), SIGUSR1);
+  EXPECT_EQ(lock.Wait(5000), 0);
+  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(compositor.Shot("HEADLESS-1")); }, 2000))
+      << Describe(compositor.Shot("HEADLESS-1"));
+}
+
+TEST(Wayland, LockScreenEndsIt) {
+  Sway sway(800, 600);
+  LockCycle(sway);
+}
+
+TEST(Labwc, LockScreenEndsIt) {
+  if (std::string why = Labwc::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  Labwc labwc(800, 600);
+  LockCycle(labwc);
 }
 
 // An idle daemon that locks too, as the README sets it up: the lock ends

@@ -1,0 +1,46 @@
+// The Linux program on a headless labwc: the layer shell, keys alone.
+#include <memory>
+
+#include "labwc.h"
+#include "session.h"
+
+namespace harness {
+
+namespace {
+
+class LabwcSession : public Session {
+ public:
+  LabwcSession(int width, int height) : m_labwc(width, height) {}
+  std::vector<std::string> Env() const override { return m_labwc.Env(); }
+  Image Screen() const override { return m_labwc.Shot(); }
+  bool Give(SessionInput input) override {
+    if (input == SessionInput::Key) return m_labwc.Key();
+    if (input == SessionInput::AltKey) return m_labwc.Key("Alt_L");
+    return false;
+  }
+  // What shows more than the desktop and a cursor.
+  std::optional<std::string> LeftBehind() const override {
+    return ShowsTheDesktop(m_labwc.Shot()) ? "" : "over HEADLESS-1";
+  }
+  void Kill() override { m_labwc.Kill(); }
+  int FrameDelayMs() const override { return 100; }
+
+ private:
+  Labwc m_labwc;
+};
+
+const bool kRegistered = RegisterSession([] {
+  SessionKind kind;
+  kind.name = "Labwc";
+  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<LabwcSession>(width, height);
+  };
+  kind.inputs = {SessionInput::Key, SessionInput::AltKey};
+  kind.readsQuickly = true;
+  kind.unavailable = Labwc::Unavailable;
+  return kind;
+}());
+
+}  // namespace
+
+}  // namespace harness
