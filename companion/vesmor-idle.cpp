@@ -91,8 +91,20 @@ int OnActiveWatchAdded(sd_bus_message* reply, void* data, sd_bus_error*) {
   return 0;
 }
 
+// gnome-shell's overview, open at login and whenever the user left it
+// open, shows a new window as a thumbnail and takes the keys for its search:
+// it is closed first, so that the saver is full screen and has the
+// keyboard. Where nothing serves it (mutter alone), there is none to close.
+void CloseOverview(Companion& c) {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_set_property(c.bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                      "OverviewActive", &error, "b", 0);
+  sd_bus_error_free(&error);
+}
+
 void StartSaver(Companion& c) {
   if (c.running || Locked(c)) return;
+  if (c.bus) CloseOverview(c);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;

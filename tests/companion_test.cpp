@@ -1,8 +1,8 @@
 // The companion that starts the saver on idle: in a GNOME session, on a
 // headless mutter of the test's own, whose idle monitor it watches, with a
 // stand-in for gnome-shell's lock service (gnomelock.py) where a test
-// locks the session; elsewhere on a headless sway, whose idle protocol it
-// uses.
+// locks the session, and on a headless gnome-shell; elsewhere on a headless
+// sway, whose idle protocol it uses.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -91,6 +91,30 @@ TEST(Companion, StartsNothingWhileTheSessionIsLocked) {
   ASSERT_TRUE(mutter.Key(KEY_A));  // unlocking is the user's doing
   EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 6000))
       << companion.Stderr();
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+// gnome-shell with its overview open, as it is right after login: the
+// saver shows full screen, not as the overview's thumbnail of a window, and
+// a key ends it rather than going into the overview's search.
+TEST(Companion, OnGnomeShellWithTheOverviewOpenTheSaverShowsAndAKeyEndsIt) {
+  if (std::string why = Mutter::ShellUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  Mutter shell(800, 600, true);
+  ASSERT_TRUE(WaitFor([&] { return shell.OverviewActive(); }, 20000))
+      << "gnome-shell did not open its overview at login";
+  Process companion(Companion("2"), shell.Env());
+  ASSERT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 8000))
+      << companion.Stderr();
+  std::string shown;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Image img = shell.Shot();
+        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(shown);
+      },
+      10000))
+      << "the screen shows " << shown << ": " << Describe(shell.Shot());
+  EXPECT_TRUE(KeysEnd(shell, companion.Pid())) << "keys did not end the saver";
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }
 

@@ -194,8 +194,16 @@ void GiveToNobody(const std::string& path) {
 OrphanReaper::OrphanReaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 OrphanReaper::~OrphanReaper() {
-  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
-  for (pid_t pid; in >> pid;) kill(pid, SIGKILL);
+  // Round by round: the children of one killed now come here in turn (a
+  // bus's activated services, once the helper that waited on them is gone).
+  for (int round = 0; round < 8; ++round) {
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (pid_t pid; in >> pid;) children.push_back(pid);
+    if (children.empty()) break;
+    for (pid_t pid : children) kill(pid, SIGKILL);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  }
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }

@@ -40,6 +40,8 @@ class SessionBus {
                            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_run + "/bus"});
     return env;
   }
+  // The bus's address, for a client to use as another bus (the system's).
+  std::string Address() const { return "unix:path=" + m_run + "/bus"; }
   const std::string& Home() const { return m_home.Path(); }
   const std::string& Run() const { return m_run; }
 
