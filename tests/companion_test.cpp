@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -74,23 +75,68 @@ TEST(Companion, StartsTheSaverAfterTheIdleTimeAndAKeyEndsIt) {
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }
 
-// While gnome-shell's lock is up, idle starts nothing; unlocked, the next
-// idle time does.
-TEST(Companion, StartsNothingWhileTheSessionIsLocked) {
-  Mutter mutter(800, 600);
-  Process lock({"/usr/bin/python3", VESMOR_GNOMELOCK}, mutter.Env());
-  ASSERT_TRUE(WaitFor([&] { return lock.Stderr().find("ready") != std::string::npos; }, 10000))
-      << lock.Stderr();
+// While the session is locked, idle starts nothing; unlocked, the next
+// idle time does: gnome-shell's own lock, and the stand-in for it beside
+// mutter alone.
+class CompanionLockedTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CompanionLockedTest, StartsNothingWhileTheSessionIsLocked) {
+  bool shell = GetParam();
+  if (std::string why = Mutter::ShellLockUnavailable(); shell && !why.empty()) GTEST_SKIP() << why;
+  Mutter mutter(800, 600, shell);
+  std::optional<Process> standIn;
+  if (!shell) {
+    standIn.emplace(std::vector<std::string>{"/usr/bin/python3", VESMOR_GNOMELOCK}, mutter.Env());
+    ASSERT_TRUE(
+        WaitFor([&] { return standIn->Stderr().find("ready") != std::string::npos; }, 10000))
+        << standIn->Stderr();
+  } else {
+    ASSERT_TRUE(mutter.Lock(true));
+  }
+  ASSERT_TRUE(WaitFor([&] { return mutter.Locked(); }, 5000));
   Process companion(Companion("1"), mutter.Env());
   ASSERT_TRUE(mutter.Key(KEY_A));
   std::this_thread::sleep_for(std::chrono::seconds(4));
   EXPECT_TRUE(SaversOf(companion.Pid()).empty()) << "started while locked";
-  ASSERT_TRUE(mutter.Run({"/usr/bin/dbus-send", "--session", "--print-reply",
-                          "--dest=org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
-                          "org.gnome.ScreenSaver.SetActive", "boolean:false"}));
+  ASSERT_TRUE(mutter.Lock(false));
+  ASSERT_TRUE(WaitFor([&] { return !mutter.Locked(); }, 5000));
   ASSERT_TRUE(mutter.Key(KEY_A));  // unlocking is the user's doing
   EXPECT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 6000))
       << companion.Stderr();
+  EXPECT_EQ(Troubles(companion.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, CompanionLockedTest, ::testing::Values(false, true),
+                         [](const auto& row) {
+                           return std::string(row.param ? "GnomeShellsOwn" : "StandInBesideMutter");
+                         });
+
+// gnome-shell's own lock coming over the saver the companion started: the
+// lock wins (the saver ends, and the lock is all that shows), and once
+// unlocked the desktop shows, no clock.
+TEST(Companion, OnGnomeShellTheLockEndsTheSaverAndNothingShowsAfterTheUnlock) {
+  if (std::string why = Mutter::ShellLockUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  Mutter shell(800, 600, true);
+  Process companion(Companion("2"), shell.Env());
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Image img = shell.Shot();
+        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(shown);
+      },
+      10000))
+      << "the screen shows " << shown << ": " << Describe(shell.Shot());
+  ASSERT_TRUE(shell.Lock(true));
+  EXPECT_TRUE(WaitFor([&] { return SaversOf(companion.Pid()).empty(); }, 1500))
+      << "the saver stays under the lock";
+  EXPECT_TRUE(WaitFor([&] { return shell.Locked(); }, 5000));
+  ASSERT_TRUE(shell.Lock(false));
+  ASSERT_TRUE(WaitFor([&] { return !shell.Locked(); }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(SaversOf(companion.Pid()).empty()) << "a saver after the unlock";
+  Image after = shell.Shot();
+  EXPECT_FALSE(ShowsRecentTime(DecodeFace(after).digits)) << Describe(after);
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }
 

@@ -5,7 +5,8 @@
 // keyboard); or
 // gnome-shell, mutter with GNOME's shell, on a second bus of its own as the
 // system's (it will not start without one; nothing answers there for
-// logind, and it does without), its screen read with gnomeshot.py.
+// logind, and it does without) with a display manager's stand-in there
+// (gnomedm.py) so that it can lock, its screen read with gnomeshot.py.
 #ifndef VESMOR_MUTTER_H
 #define VESMOR_MUTTER_H
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +33,21 @@ class Mutter {
  public:
   // Why gnome-shell cannot run here ("" where it can).
   static std::string ShellUnavailable() { return Missing("/usr/bin/gnome-shell", "gnome-shell"); }
+  // Why its own lock cannot be tested here ("" where it can): gnome-shell
+  // 43's lock asks the display manager for a reauthentication channel at
+  // once, again and again, which the stand-in does not give; 48's waits for
+  // the user.
+  static std::string ShellLockUnavailable() {
+    if (std::string why = ShellUnavailable(); !why.empty()) return why;
+    int major = 0;
+    if (FILE* p = popen("/usr/bin/gnome-shell --version 2>/dev/null", "r")) {
+      if (fscanf(p, "GNOME Shell %d", &major) != 1) major = 0;
+      pclose(p);
+    }
+    return major >= 48 ? ""
+                       : "gnome-shell " + std::to_string(major) +
+                             "'s lock needs a real display manager (48's does not)";
+  }
 
   Mutter(int width, int height, bool shell = false) : m_session(false) {
     mkfifo(m_keys.c_str(), 0600);
@@ -45,7 +62,39 @@ class Mutter {
       throw std::runtime_error(
           "python3-dbus and python3-gi are not installed "
           "(scripts/setup test installs them)");
+    if (shell) {
+      // gnome-shell locks only where a display manager answers.
+      m_displayManager = std::make_unique<Process>(
+          std::vector<std::string>{"/usr/bin/python3", VESMOR_GNOMEDM}, SessionEnv());
+      if (!WaitFor([&] { return m_displayManager->Stderr().find("ready") != std::string::npos; },
+                   10000))
+        throw std::runtime_error("gnomedm did not start: " + m_displayManager->Stderr());
+    }
     Start(width, height);
+  }
+
+  // Locks the session through its lock service (org.gnome.ScreenSaver:
+  // gnome-shell's own, or gnomelock.py beside mutter), or unlocks it (as
+  // the unlock dialog does once the user is known); true when it took the
+  // call. (SetActive(true) only blanks gnome-shell's screen, for as long as
+  // nobody types.)
+  bool Lock(bool locked) const {
+    std::vector<std::string> argv = {"/usr/bin/dbus-send", "--session", "--print-reply",
+                                     "--dest=org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"};
+    if (locked) {
+      argv.push_back("org.gnome.ScreenSaver.Lock");
+    } else {
+      argv.insert(argv.end(), {"org.gnome.ScreenSaver.SetActive", "boolean:false"});
+    }
+    return Run(argv);
+  }
+  // Whether the lock service says the session is locked.
+  bool Locked() const {
+    return Run({"/usr/bin/python3", "-c",
+                "import dbus, sys\n"
+                "lock = dbus.SessionBus().get_object('org.gnome.ScreenSaver', "
+                "'/org/gnome/ScreenSaver')\n"
+                "sys.exit(0 if lock.GetActive(dbus_interface='org.gnome.ScreenSaver') else 1)"});
   }
 
   // Killed at once, as a crash would end it.
@@ -129,6 +178,18 @@ class Mutter {
             },
             20000))
       throw std::runtime_error(m_program + " did not start: " + m_mutter->Stderr());
+    // gnome-shell's own services come later, its lock's last (which its
+    // org.gnome.ScreenSaver, a service of its own started on demand, asks).
+    auto shellUp = [&] {
+      return Run({"/usr/bin/python3", "-c",
+                  "import dbus, sys\n"
+                  "bus = dbus.SessionBus()\n"
+                  "sys.exit(0 if bus.name_has_owner('org.gnome.Shell') and "
+                  "(bus.name_has_owner('org.gnome.Shell.ScreenShield') or "
+                  "bus.name_has_owner('org.gnome.ScreenSaver')) else 1)"});
+    };
+    if (m_system && !WaitFor(shellUp, 20000))
+      throw std::runtime_error("gnome-shell's lock did not come: " + m_mutter->Stderr());
     m_keyboard = std::make_unique<Process>(
         std::vector<std::string>{"/usr/bin/python3", VESMOR_MUTTERKEY, m_keys}, SessionEnv());
     if (!WaitFor([&] { return m_keyboard->Stderr().find("ready") != std::string::npos; }, 10000))
@@ -154,6 +215,7 @@ class Mutter {
   OrphanReaper m_reaper;
   SessionBus m_session;
   std::unique_ptr<SessionBus> m_system;
+  std::unique_ptr<Process> m_displayManager;  // gnomedm.py, on the system's bus
   std::string m_program;
   std::unique_ptr<Process> m_mutter;
   std::string m_keys = m_session.Home() + "/keys";  // mutterkey's FIFO
