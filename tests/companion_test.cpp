@@ -57,6 +57,21 @@ bool KeysEnd(const Mutter& mutter, pid_t companion) {
   return false;
 }
 
+// Waits for gnome-shell's screen to show the time, whole: what it shows
+// goes to *shown, the screen described where it is not the clock.
+bool ShowsTheTime(const Mutter& shell, std::string* shown) {
+  Image img;
+  bool showing = WaitFor(
+      [&] {
+        img = shell.Shot();
+        *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(*shown);
+      },
+      10000);
+  if (!showing) *shown += ": " + Describe(img);
+  return showing;
+}
+
 // After the idle time, the saver; a key ends it, and the next idle time
 // brings it again, not sooner.
 TEST(Companion, StartsTheSaverAfterTheIdleTimeAndAKeyEndsIt) {
@@ -119,14 +134,7 @@ TEST(Companion, OnGnomeShellTheLockEndsTheSaverAndNothingShowsAfterTheUnlock) {
   Mutter shell(800, 600, true);
   Process companion(Companion("2"), shell.Env());
   std::string shown;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Image img = shell.Shot();
-        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(shown);
-      },
-      10000))
-      << "the screen shows " << shown << ": " << Describe(shell.Shot());
+  ASSERT_TRUE(ShowsTheTime(shell, &shown)) << "the screen shows " << shown;
   ASSERT_TRUE(shell.Lock(true));
   EXPECT_TRUE(WaitFor([&] { return SaversOf(companion.Pid()).empty(); }, 1500))
       << "the saver stays under the lock";
@@ -152,14 +160,7 @@ TEST(Companion, OnGnomeShellWithTheOverviewOpenTheSaverShowsAndAKeyEndsIt) {
   ASSERT_TRUE(WaitFor([&] { return !SaversOf(companion.Pid()).empty(); }, 8000))
       << companion.Stderr();
   std::string shown;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        Image img = shell.Shot();
-        shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(shown);
-      },
-      10000))
-      << "the screen shows " << shown << ": " << Describe(shell.Shot());
+  EXPECT_TRUE(ShowsTheTime(shell, &shown)) << "the screen shows " << shown;
   EXPECT_TRUE(KeysEnd(shell, companion.Pid())) << "keys did not end the saver";
   EXPECT_EQ(Troubles(companion.Stderr()), "");
 }

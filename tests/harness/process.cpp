@@ -208,6 +208,14 @@ OrphanReaper::~OrphanReaper() {
   }
 }
 
+bool WriteToFifo(const std::string& fifo, const std::string& line) {
+  int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = write(fd, line.data(), line.size()) == (ssize_t)line.size();
+  close(fd);
+  return written;
+}
+
 std::vector<std::string> BaseEnv() {
   // Mesa's shader cache would be left behind in HOME.
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "MESA_SHADER_CACHE_DISABLE=true"};

@@ -106,6 +106,10 @@ class OrphanReaper {
   OrphanReaper& operator=(const OrphanReaper&) = delete;
 };
 
+// Writes the line to the FIFO without waiting for a reader (false where
+// none has it open: the helper that reads it is gone).
+bool WriteToFifo(const std::string& fifo, const std::string& line);
+
 // PATH, and the sanitizers' options of this process, which the saver under
 // test needs as much as the test does.
 std::vector<std::string> BaseEnv();

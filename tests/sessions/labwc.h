@@ -109,12 +109,7 @@ class Labwc {
   // Types a key on wlseat's keyboard: A, unless Alt_L is named.
   bool Key(const std::string& name = "") const {
     if (!name.empty() && name != "Alt_L") return false;
-    int fifo = open(m_keys.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fifo < 0) return false;
-    std::string line = std::to_string(name.empty() ? KEY_A : KEY_LEFTALT) + "\n";
-    bool written = write(fifo, line.data(), line.size()) == (ssize_t)line.size();
-    close(fifo);
-    return written;
+    return WriteToFifo(m_keys, std::to_string(name.empty() ? KEY_A : KEY_LEFTALT) + "\n");
   }
 
   void Kill() { kill(m_labwc->Pid(), SIGKILL); }

@@ -120,15 +120,7 @@ class Mutter {
 
   // A key pressed and released as the user's (the kernel's code), on the
   // keyboard mutterkey holds; true when sent.
-  bool Key(int code) const {
-    // Without waiting for a reader: none, if mutterkey is gone.
-    int fifo = open(m_keys.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fifo < 0) return false;
-    std::string line = std::to_string(code) + "\n";
-    bool written = write(fifo, line.data(), line.size()) == (ssize_t)line.size();
-    close(fifo);
-    return written;
-  }
+  bool Key(int code) const { return WriteToFifo(m_keys, std::to_string(code) + "\n"); }
 
   // gnome-shell's screen as it shows now; empty when it cannot be read.
   Image Shot() const {

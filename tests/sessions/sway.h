@@ -126,13 +126,7 @@ class Sway {
   // Types a key on the seat's keyboard: A, unless Alt_L is named.
   bool Key(const std::string& name = "") const {
     if (!name.empty() && name != "Alt_L") return false;
-    // Without waiting for a reader: none, if wlseat is gone.
-    int fifo = open(m_keys.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fifo < 0) return false;
-    std::string line = std::to_string(name.empty() ? KEY_A : KEY_LEFTALT) + "\n";
-    bool written = write(fifo, line.data(), line.size()) == (ssize_t)line.size();
-    close(fifo);
-    return written;
+    return WriteToFifo(m_keys, std::to_string(name.empty() ? KEY_A : KEY_LEFTALT) + "\n");
   }
   // Types "a" on a keyboard made for it (wtype's). A compositor nested in
   // this one (cage) hears keys only from a keyboard that came after its
