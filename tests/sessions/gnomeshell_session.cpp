@@ -21,6 +21,12 @@ class GnomeShellSession : public Session {
   GnomeShellSession(int width, int height) : m_shell(width, height, true) {
     if (!WaitFor([&] { return m_shell.OverviewActive(); }, 20000) || !m_shell.CloseOverview())
       throw std::runtime_error("gnome-shell's overview did not open at login and close");
+    // A saver starts when nobody has touched the desk for a while: mutter
+    // gives a window that maps just after the user's last input no focus
+    // (it says the program is ready instead), and the keyboard's first key
+    // was typed as the session came.
+    if (!WaitFor([&] { return m_shell.IdleFor(2000); }, 10000))
+      throw std::runtime_error("gnome-shell's session never became idle");
   }
   std::vector<std::string> Env() const override { return m_shell.Env(); }
   Image Screen() const override { return m_shell.Shot(); }

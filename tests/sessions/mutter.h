@@ -140,6 +140,18 @@ class Mutter {
            WaitFor([&] { return !OverviewActive(); }, 5000);
   }
 
+  // Whether the user has been idle for the time, as mutter's idle monitor
+  // tells.
+  bool IdleFor(int ms) const {
+    return Run({"/usr/bin/python3", "-c",
+                "import dbus, sys\n"
+                "monitor = dbus.SessionBus().get_object('org.gnome.Mutter.IdleMonitor', "
+                "'/org/gnome/Mutter/IdleMonitor/Core')\n"
+                "sys.exit(0 if monitor.GetIdletime(dbus_interface="
+                "'org.gnome.Mutter.IdleMonitor') >= " +
+                    std::to_string(ms) + " else 1)"});
+  }
+
   // Whether gnome-shell's overview is open; false where it cannot tell.
   bool OverviewActive() const {
     return Run({"/usr/bin/python3", "-c",
