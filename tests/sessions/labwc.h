@@ -5,7 +5,6 @@
 #ifndef VESMOR_LABWC_H
 #define VESMOR_LABWC_H
 
-#include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
 #include <sys/stat.h>

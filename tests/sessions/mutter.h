@@ -10,7 +10,6 @@
 #ifndef VESMOR_MUTTER_H
 #define VESMOR_MUTTER_H
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,11 +89,11 @@ class Mutter {
   }
   // Whether the lock service says the session is locked.
   bool Locked() const {
-    return Run({"/usr/bin/python3", "-c",
-                "import dbus, sys\n"
-                "lock = dbus.SessionBus().get_object('org.gnome.ScreenSaver', "
-                "'/org/gnome/ScreenSaver')\n"
-                "sys.exit(0 if lock.GetActive(dbus_interface='org.gnome.ScreenSaver') else 1)"});
+    return Python(
+        "import dbus, sys\n"
+        "lock = dbus.SessionBus().get_object('org.gnome.ScreenSaver', "
+        "'/org/gnome/ScreenSaver')\n"
+        "sys.exit(0 if lock.GetActive(dbus_interface='org.gnome.ScreenSaver') else 1)");
   }
 
   // Killed at once, as a crash would end it.
@@ -132,34 +131,38 @@ class Mutter {
 
   // Closes gnome-shell's overview, as a user does; true when it is closed.
   bool CloseOverview() const {
-    return Run({"/usr/bin/python3", "-c",
-                "import dbus\n"
-                "shell = dbus.SessionBus().get_object('org.gnome.Shell', '/org/gnome/Shell')\n"
-                "shell.Set('org.gnome.Shell', 'OverviewActive', False,\n"
-                "    dbus_interface='org.freedesktop.DBus.Properties')"}) &&
+    return Python(
+               "import dbus\n"
+               "shell = dbus.SessionBus().get_object('org.gnome.Shell', '/org/gnome/Shell')\n"
+               "shell.Set('org.gnome.Shell', 'OverviewActive', False,\n"
+               "    dbus_interface='org.freedesktop.DBus.Properties')") &&
            WaitFor([&] { return !OverviewActive(); }, 5000);
   }
 
   // Whether the user has been idle for the time, as mutter's idle monitor
   // tells.
   bool IdleFor(int ms) const {
-    return Run({"/usr/bin/python3", "-c",
-                "import dbus, sys\n"
-                "monitor = dbus.SessionBus().get_object('org.gnome.Mutter.IdleMonitor', "
-                "'/org/gnome/Mutter/IdleMonitor/Core')\n"
-                "sys.exit(0 if monitor.GetIdletime(dbus_interface="
-                "'org.gnome.Mutter.IdleMonitor') >= " +
-                    std::to_string(ms) + " else 1)"});
+    return Python(
+        "import dbus, sys\n"
+        "monitor = dbus.SessionBus().get_object('org.gnome.Mutter.IdleMonitor', "
+        "'/org/gnome/Mutter/IdleMonitor/Core')\n"
+        "sys.exit(0 if monitor.GetIdletime(dbus_interface="
+        "'org.gnome.Mutter.IdleMonitor') >= " +
+        std::to_string(ms) + " else 1)");
   }
 
   // Whether gnome-shell's overview is open; false where it cannot tell.
   bool OverviewActive() const {
-    return Run({"/usr/bin/python3", "-c",
-                "import dbus, sys\n"
-                "shell = dbus.SessionBus().get_object('org.gnome.Shell', '/org/gnome/Shell')\n"
-                "sys.exit(0 if shell.Get('org.gnome.Shell', 'OverviewActive',\n"
-                "    dbus_interface='org.freedesktop.DBus.Properties') else 1)"});
+    return Python(
+        "import dbus, sys\n"
+        "shell = dbus.SessionBus().get_object('org.gnome.Shell', '/org/gnome/Shell')\n"
+        "sys.exit(0 if shell.Get('org.gnome.Shell', 'OverviewActive',\n"
+        "    dbus_interface='org.freedesktop.DBus.Properties') else 1)");
   }
+
+  // Runs Python code (with dbus) on the session's buses; true when it
+  // exited with 0.
+  bool Python(const std::string& code) const { return Run({"/usr/bin/python3", "-c", code}); }
 
   // Runs a session-bus client to its end; true when it succeeded.
   bool Run(const std::vector<std::string>& argv) const {
@@ -185,12 +188,12 @@ class Mutter {
     // gnome-shell's own services come later, its lock's last (which its
     // org.gnome.ScreenSaver, a service of its own started on demand, asks).
     auto shellUp = [&] {
-      return Run({"/usr/bin/python3", "-c",
-                  "import dbus, sys\n"
-                  "bus = dbus.SessionBus()\n"
-                  "sys.exit(0 if bus.name_has_owner('org.gnome.Shell') and "
-                  "(bus.name_has_owner('org.gnome.Shell.ScreenShield') or "
-                  "bus.name_has_owner('org.gnome.ScreenSaver')) else 1)"});
+      return Python(
+          "import dbus, sys\n"
+          "bus = dbus.SessionBus()\n"
+          "sys.exit(0 if bus.name_has_owner('org.gnome.Shell') and "
+          "(bus.name_has_owner('org.gnome.Shell.ScreenShield') or "
+          "bus.name_has_owner('org.gnome.ScreenSaver')) else 1)");
     };
     if (m_system && !WaitFor(shellUp, 20000))
       throw std::runtime_error("gnome-shell's lock did not come: " + m_mutter->Stderr());
