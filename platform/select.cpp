@@ -1,24 +1,46 @@
 // The window systems, and the choice between them, made once when the
 // program starts. A new window system is a folder beside x11/ and wayland/
-// and a row here.
+// with its factory's header, a build option, and a row here.
 #include <strings.h>
 
 #include <algorithm>
 
 #include "backends.h"
 #include "hosts.h"
+#if VESMOR_WAYLAND
+#include "wayland/wayland.h"
+#endif
+#if VESMOR_X11
+#include "x11/x11.h"
+#endif
+
+namespace {
+
+bool Set(const char* value) { return value && *value; }
+
+// A window system whose display an environment variable names.
+template <const char* kVariable>
+std::string Unnamed(const Environment& env) {
+  return Set(env(kVariable)) ? std::string() : std::string("$") + kVariable + " is not set";
+}
+[[maybe_unused]] constexpr char kWaylandDisplay[] = "WAYLAND_DISPLAY";
+[[maybe_unused]] constexpr char kDisplay[] = "DISPLAY";
+
+}  // namespace
 
 const std::vector<WindowSystem>& WindowSystems() {
   static const std::vector<WindowSystem> table = {
-      {"wayland", "WAYLAND_DISPLAY", false, TheWaylandBackend},
-      {"x11", "DISPLAY", true, TheX11Backend},
+#if VESMOR_WAYLAND
+    {"wayland", Unnamed<kWaylandDisplay>, false, TheWaylandBackend},
+#endif
+#if VESMOR_X11
+    {"x11", Unnamed<kDisplay>, true, TheX11Backend},
+#endif
   };
   return table;
 }
 
 namespace {
-
-bool Set(const char* value) { return value && *value; }
 
 // Whether an X11 saver host's convention asks for a window system that
 // lends windows.
@@ -37,15 +59,16 @@ bool HostsWindow(const std::vector<std::string>& args, const char* saverWindow) 
 
 }  // namespace
 
-std::vector<const WindowSystem*> WindowSystemsToTry(
-    const std::vector<std::string>& args, const std::function<const char*(const char*)>& env,
-    std::string* why) {
+std::vector<const WindowSystem*> WindowSystemsToTry(const std::vector<std::string>& args,
+                                                    const Environment& env, std::string* why) {
   bool lender = HostsWindow(args, env("XSCREENSAVER_WINDOW"));
   std::vector<const WindowSystem*> rows, systems;
   for (const WindowSystem& row : WindowSystems())
     if (!lender || row.lendsWindows) rows.push_back(&row);
+  // Built without one that lends windows: the last, which fails the host.
+  if (rows.empty()) rows.push_back(&WindowSystems().back());
   for (const WindowSystem* row : rows)
-    if (Set(env(row->display))) systems.push_back(row);
+    if (row->absent(env).empty()) systems.push_back(row);
   const char* chosen = env("VESMOR_BACKEND");
   if (Set(chosen)) {
     auto known =
@@ -61,7 +84,7 @@ std::vector<const WindowSystem*> WindowSystemsToTry(
     else if (lender && !known->lendsWindows)
       *why = std::string("VESMOR_BACKEND=") + chosen + ": a host's window needs another";
     else
-      *why = std::string("VESMOR_BACKEND=") + chosen + ": $" + known->display + " is not set";
+      *why = std::string("VESMOR_BACKEND=") + chosen + ": " + known->absent(env);
   }
   if (systems.empty()) systems.push_back(rows.back());
   return systems;

@@ -1,6 +1,6 @@
 // The in-process tests run the core on X11, under their fixtures' Xvfb, as
 // the program's entry would install it.
-#include "backends.h"
+#include "x11.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "backends.h"
+#include "wayland.h"
 // The generated C names an argument "namespace".
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1.h"

@@ -5,7 +5,7 @@
 #ifndef VESMOR_X11_INTERNAL_H
 #define VESMOR_X11_INTERNAL_H
 
-#include "backends.h"
+#include "x11.h"
 // Xlib after windows.h: its Bool/Status macros clash with nothing of ours,
 // but keep one order everywhere.
 #include <X11/Xlib.h>
