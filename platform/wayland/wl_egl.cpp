@@ -23,20 +23,22 @@ GLState s;
 // The EGL surface over the wl_surface showing the window, made on first
 // use.
 bool Surface(WlWindow* win) {
-  if (win->eglSurface != EGL_NO_SURFACE) return true;
-  win->eglWindow = wl_egl_window_create(WlShown(win), win->width, win->height);
-  if (!win->eglWindow) return false;
-  win->eglSurface =
-      eglCreateWindowSurface(s.display, s.config, (EGLNativeWindowType)win->eglWindow, nullptr);
-  if (win->eglSurface != EGL_NO_SURFACE) return true;
+  WlSurface* surf = win->surf.get();
+  if (surf->eglSurface != EGL_NO_SURFACE) return true;
+  surf->eglWindow = wl_egl_window_create(WlShown(win), win->width, win->height);
+  if (!surf->eglWindow) return false;
+  surf->eglSurface =
+      eglCreateWindowSurface(s.display, s.config, (EGLNativeWindowType)surf->eglWindow, nullptr);
+  if (surf->eglSurface != EGL_NO_SURFACE) return true;
   CoreTrace("eglCreateWindowSurface failed: 0x%x", eglGetError());
-  wl_egl_window_destroy(win->eglWindow);
-  win->eglWindow = nullptr;
+  wl_egl_window_destroy(surf->eglWindow);
+  surf->eglWindow = nullptr;
   return false;
 }
 
 bool Bind(WlWindow* win) {
-  if (!Surface(win) || !eglMakeCurrent(s.display, win->eglSurface, win->eglSurface, s.context))
+  if (!Surface(win) ||
+      !eglMakeCurrent(s.display, win->surf->eglSurface, win->surf->eglSurface, s.context))
     return false;
   // A frame is shown at once: the compositor may never ask for frames of a
   // surface nobody sees, and the clock must not wait for it.
@@ -96,19 +98,19 @@ bool WlHasGL() {
   return s.display != EGL_NO_DISPLAY;
 }
 
-void WlDropGL(WlWindow* win) {
-  if (win->eglSurface == EGL_NO_SURFACE) return;
+void WlDropGL(WlSurface* surf) {
+  if (surf->eglSurface == EGL_NO_SURFACE) return;
   // The context lets go of the surface; WGL's idea of where it draws stays.
-  bool current = eglGetCurrentSurface(EGL_DRAW) == win->eglSurface;
+  bool current = eglGetCurrentSurface(EGL_DRAW) == surf->eglSurface;
   if (current) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroySurface(s.display, win->eglSurface);
-  wl_egl_window_destroy(win->eglWindow);
+  eglDestroySurface(s.display, surf->eglSurface);
+  wl_egl_window_destroy(surf->eglWindow);
   // Made current again without a surface, the context frees the destroyed
   // one's colour and depth buffers, which it would otherwise keep.
   if (current && s.context != EGL_NO_CONTEXT)
     eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context);
-  win->eglSurface = EGL_NO_SURFACE;
-  win->eglWindow = nullptr;
+  surf->eglSurface = EGL_NO_SURFACE;
+  surf->eglWindow = nullptr;
 }
 
 void WlRebindGL(HWND hWnd) {
@@ -148,11 +150,12 @@ bool WaylandBackend::MakeCurrent(HWND hWnd, HGLRC context) {
 
 bool WaylandBackend::SwapBuffers(HWND hWnd) {
   WlWindow* win = WlFindWindow(hWnd);
-  if (s.current != hWnd || win->eglSurface == EGL_NO_SURFACE) return false;
+  WlSurface* surf = win->surf.get();
+  if (s.current != hWnd || surf->eglSurface == EGL_NO_SURFACE) return false;
   // No buffer before the role's first configure is acked (a protocol
   // error): the configure repaints the window, and the frame comes then.
-  if (!win->configured) return true;
-  if (!eglSwapBuffers(s.display, win->eglSurface)) return false;
+  if (!surf->configured) return true;
+  if (!eglSwapBuffers(s.display, surf->eglSurface)) return false;
   WlShownFrame(hWnd, win);
   return true;
 }

@@ -98,7 +98,7 @@ const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKey
 // Where the pointer is, in the window's pixels as its buffers have them.
 void PointerAt(wl_fixed_t x, wl_fixed_t y) {
   WlWindow* win = WlFindWindow(s.pointerFocus);
-  double scale = win ? win->scale120 / 120.0 : 1;
+  double scale = win ? win->surf->scale120 / 120.0 : 1;
   s.x = (int)(wl_fixed_to_double(x) * scale);
   s.y = (int)(wl_fixed_to_double(y) * scale);
   // An entry carries the pointer's place and no motion follows it. The

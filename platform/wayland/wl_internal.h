@@ -11,6 +11,7 @@
 #include <wayland-egl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,18 @@ inline int WlToPixels(int units, int scale120) {
 
 // ---- wl_window.cpp: windows and their surfaces ----------------------------
 
-struct WlWindow : CoreWindow {
-  int x = 0, y = 0;       // the corner, in screen coordinates
-  bool activate = false;  // shown to take the keyboard
+// A window's wl_surface and everything made for it while it shows: the
+// role, the scale it draws at, the viewport, what it shows (black, OpenGL's
+// surface), and the subsurface that shows its pixels where the compositor
+// spans it. Made whole with a fresh wl_surface and dropped whole (a role,
+// once given, stays with its surface), so that nothing of one surface is
+// left over for the next.
+struct WlSurface {
+  WlSurface();  // a fresh wl_surface, without a role
+  ~WlSurface();
+  WlSurface(const WlSurface&) = delete;
+  WlSurface& operator=(const WlSurface&) = delete;
+
   wl_surface* surface = nullptr;
   // The role, once shown: a layer surface, or a fullscreen toplevel.
   zwlr_layer_surface_v1* layer = nullptr;
@@ -121,19 +131,18 @@ struct WlWindow : CoreWindow {
   xdg_toplevel* toplevel = nullptr;
   int offeredWidth = 0, offeredHeight = 0;  // the toplevel's last configure
   WlOutput* output = nullptr;               // the output the role was made for
-  int scale120 = 120;                       // its buffers' pixels a layout unit, times 120
-  bool scaleTold = false;                   // the compositor said the fractional scale
-  wp_viewport* viewport = nullptr;          // where scales are fractional
+  // Its buffers' pixels a layout unit, times 120, as wl_window.cpp's
+  // FollowScale alone decides it; the compositor's say, where it told
+  // (0 before).
+  int scale120 = 120;
+  int told120 = 0;
+  wp_viewport* viewport = nullptr;  // where scales are fractional
   wp_fractional_scale_v1* fraction = nullptr;
   int unitWidth = 0, unitHeight = 0;  // the last configure's size, in layout units
   bool configured = false;            // the role's first configure acked: buffers may come
-  bool askKeyboard = false;           // a toplevel to ask the keyboard for once it shows
-  bool tokenAsked = false;            // an activation token is on its way
-  std::string token;                  // one that came before the toplevel showed
   bool closed = false;                // the compositor took the role away
-  // What it shows (wl_shown.cpp's alone): black until a frame, or nothing;
-  // black due if its paint brings no frame; the black buffer shown.
-  bool blackUntilDrawn = false;
+  // What it shows (wl_shown.cpp's alone): black due if its paint brings
+  // no frame; the black buffer shown.
   bool blackDue = false;
   wl_buffer* black = nullptr;
   int blackWidth = 0, blackHeight = 0;
@@ -148,9 +157,20 @@ struct WlWindow : CoreWindow {
   wl_buffer* clear = nullptr;
 };
 
+struct WlWindow : CoreWindow {
+  int x = 0, y = 0;                 // the corner, in screen coordinates
+  bool activate = false;            // shown to take the keyboard
+  std::unique_ptr<WlSurface> surf;  // null only once the window is going
+  bool askKeyboard = false;         // a toplevel to ask the keyboard for once it shows
+  bool tokenAsked = false;          // an activation token is on its way
+  std::string token;                // one that came before the toplevel showed
+  // Black until a frame, or nothing (wl_shown.cpp's alone).
+  bool blackUntilDrawn = false;
+};
+
 // The surface that shows the window's pixels.
 inline wl_surface* WlShown(const WlWindow* win) {
-  return win->content ? win->content : win->surface;
+  return win->surf->content ? win->surf->content : win->surf->surface;
 }
 
 WlWindow* WlFindWindow(HWND hWnd);
@@ -185,8 +205,8 @@ void WlShowDueBlack();
 void WlShownNoFrames(HWND hWnd);
 // OpenGL presented a frame: it takes the place of black.
 void WlShownFrame(HWND hWnd, WlWindow* win);
-// The surface showing the window's pixels is going, or another of its own
-// takes its place.
+// Another surface of the window's own (a subsurface) takes the place of
+// the one that showed its pixels.
 void WlShownOff(WlWindow* win);
 
 // ---- wl_input.cpp: the seat: keyboard, pointer, activation ----------------
@@ -214,8 +234,9 @@ void WlForgetInput(HWND hWnd);
 
 // Whether a desktop OpenGL context can be had (asked once).
 bool WlHasGL();
-// Lets go of the EGL surface over the window's wl_surface, which is going.
-void WlDropGL(WlWindow* win);
+// Lets go of the EGL surface over the wl_surface showing the window's
+// pixels, which is going.
+void WlDropGL(WlSurface* surf);
 // After the window got a new wl_surface: the context draws there again.
 void WlRebindGL(HWND hWnd);
 // The window is going: no context draws to it any more.

@@ -15,23 +15,25 @@ namespace {
 // Shows the window black at the size, one buffer a size: the compositor
 // reads each new one whole.
 void ShowBlack(HWND hWnd, WlWindow* win, int width, int height) {
-  if (!win->black || win->blackWidth != width || win->blackHeight != height) {
-    if (win->black) wl_buffer_destroy(win->black);
-    win->black = WlZeroBuffer(width, height, WL_SHM_FORMAT_XRGB8888);
-    win->blackWidth = width;
-    win->blackHeight = height;
-    wl_surface_attach(WlShown(win), win->black, 0, 0);
+  WlSurface* surf = win->surf.get();
+  if (!surf->black || surf->blackWidth != width || surf->blackHeight != height) {
+    if (surf->black) wl_buffer_destroy(surf->black);
+    surf->black = WlZeroBuffer(width, height, WL_SHM_FORMAT_XRGB8888);
+    surf->blackWidth = width;
+    surf->blackHeight = height;
+    wl_surface_attach(WlShown(win), surf->black, 0, 0);
     wl_surface_damage_buffer(WlShown(win), 0, 0, width, height);
   }
   wl_surface_commit(WlShown(win));
-  win->blackDue = false;
+  surf->blackDue = false;
   WlAskKeyboard(hWnd, win);
 }
 
 void ForgetBlack(WlWindow* win) {
-  if (win->black) wl_buffer_destroy(win->black);
-  win->black = nullptr;
-  win->blackDue = false;
+  WlSurface* surf = win->surf.get();
+  if (surf->black) wl_buffer_destroy(surf->black);
+  surf->black = nullptr;
+  surf->blackDue = false;
 }
 
 }  // namespace
@@ -59,18 +61,18 @@ void WlShownMade(WlWindow* win, const WNDCLASSA& cls) {
 }
 
 void WlShownSized(HWND hWnd, WlWindow* win, int width, int height) {
-  if (win->eglWindow)
-    wl_egl_window_resize(win->eglWindow, width, height, 0, 0);
+  if (win->surf->eglWindow)
+    wl_egl_window_resize(win->surf->eglWindow, width, height, 0, 0);
   else if (win->blackUntilDrawn)
     ShowBlack(hWnd, win, width, height);
   else
-    win->blackDue = true;
+    win->surf->blackDue = true;
 }
 
 void WlShowDueBlack() {
   for (HWND hWnd : CoreWindows()) {
     WlWindow* win = WlFindWindow(hWnd);
-    if (win->blackDue && win->configured && !win->invalid)
+    if (win->surf->blackDue && win->surf->configured && !win->invalid)
       ShowBlack(hWnd, win, win->width, win->height);
   }
 }
@@ -79,7 +81,7 @@ void WlShownNoFrames(HWND hWnd) {
   WlWindow* win = WlFindWindow(hWnd);
   if (win->blackUntilDrawn) return;
   win->blackUntilDrawn = true;
-  if (win->configured) ShowBlack(hWnd, win, win->width, win->height);
+  if (win->surf->configured) ShowBlack(hWnd, win, win->width, win->height);
 }
 
 void WlShownFrame(HWND hWnd, WlWindow* win) {
