@@ -57,19 +57,9 @@ bool KeysEnd(const Mutter& mutter, pid_t companion) {
   return false;
 }
 
-// Waits for gnome-shell's screen to show the time, whole: what it shows
-// goes to *shown, the screen described where it is not the clock.
+// Waits for gnome-shell's screen to show the time, whole.
 bool ShowsTheTime(const Mutter& shell, std::string* shown) {
-  Image img;
-  bool showing = WaitFor(
-      [&] {
-        img = shell.Shot();
-        *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-        return ShowsRecentTime(*shown);
-      },
-      10000);
-  if (!showing) *shown += ": " + Describe(img);
-  return showing;
+  return harness::ShowsTheTime([&] { return shell.Shot(); }, 800, 600, shown, 10000);
 }
 
 // After the idle time, the saver; a key ends it, and the next idle time

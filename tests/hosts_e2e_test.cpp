@@ -260,12 +260,7 @@ class HostHome {
 // The time read off the whole screen: the host's window covers it and the
 // clock fills that window.
 bool ScreenShowsTheTime(Display* dpy, std::string* shown) {
-  return WaitFor(
-      [&] {
-        *shown = DecodeFace(Capture(dpy, DefaultRootWindow(dpy))).digits;
-        return ShowsRecentTime(*shown);
-      },
-      15000);
+  return ShowsTheTime([&] { return Capture(dpy, DefaultRootWindow(dpy)); }, 0, 0, shown);
 }
 
 TEST(Xscreensaver, ShowsTheClockInItsWindowAndStopsItWhenDeactivated) {

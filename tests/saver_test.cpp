@@ -5,8 +5,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -122,23 +120,6 @@ TEST(Saver, ClockCoversThePrimaryMonitor) {
   EXPECT_EQ(DecodeFace(Capture(dpy, found)).digits, "214350");
   PressKey(dpy, "a");
   EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-}
-
-// A $WAYLAND_DISPLAY that names no compositor (its session is gone) beside
-// a working X server in $DISPLAY: the saver runs on the X server.
-TEST(Saver, StaleWaylandDisplayFallsBackToX11) {
-  Xvfb x(kWidth, kHeight);
-  TempDir run;
-  std::vector<std::string> env = SaverEnv(x, "2026-12-15 21:43:50", false);
-  env.push_back("XDG_RUNTIME_DIR=" + run.Path());
-  env.push_back("WAYLAND_DISPLAY=wayland-gone");
-  Process saver(Args({"/s"}), env);
-  Window w = WaitForSaverWindow(x.Dpy(), kWidth, kHeight, 5000);
-  ASSERT_NE(w, 0u) << "no clock on the X server";
-  EXPECT_EQ(DecodeFace(Capture(x.Dpy(), w)).digits, "214350");
-  PressKey(x.Dpy(), "a");
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(saver.Stderr(), "");
 }
 
 TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
@@ -279,31 +260,25 @@ TEST_P(FailureTest, LostDisplayEndsTheProcessWithCode1) {
     EXPECT_EQ(saver->Stderr(), "");
 }
 
-// The server dying at any moment of the start, OpenGL's set-up included:
-// never a crash, always the exit code that says what happened.
-class ServerDeathTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(ServerDeathTest, AtAnyMomentOfTheStartEndsWithTheDocumentedCode) {
-  bool preview = GetParam();
+// The server dying at any moment of the start of a preview in a host's
+// window, OpenGL's set-up included: never a crash, always the exit code
+// that says what happened. (The saver's own start is SessionLostTest's.)
+TEST(Preview, ServerDeathAtAnyMomentOfTheStartEndsWithTheDocumentedCode) {
   // Each server on a display number of its own, which the other tests'
   // servers (they take the lowest free ones) do not come to hold: a program
   // started just as its server died must find none there, not another
   // test's.
-  int display = preview ? 450 : 400;
+  int display = 450;
   for (int delayMs : {10, 20, 40, 60, 80, 120})
     for (int run = 0; run < 3; ++run) {
       std::optional<Process> saver;
       {
         Xvfb x(kWidth, kHeight, {":" + std::to_string(display++)});
-        std::vector<std::string> args = Args({"/s"});
-        if (preview) {
-          // A host window that outlives this connection, so that only the
-          // server's death can end the preview.
-          Window host = MakeHost(x.Dpy());
-          XSetCloseDownMode(x.Dpy(), RetainPermanent);
-          args = Args({"/p", std::to_string(host).c_str()});
-        }
-        saver.emplace(args, SaverEnv(x));
+        // A host window that outlives this connection, so that only the
+        // server's death can end the preview.
+        Window host = MakeHost(x.Dpy());
+        XSetCloseDownMode(x.Dpy(), RetainPermanent);
+        saver.emplace(Args({"/p", std::to_string(host).c_str()}), SaverEnv(x));
         Pause(delayMs);
         x.Kill();
       }
@@ -316,11 +291,6 @@ TEST_P(ServerDeathTest, AtAnyMomentOfTheStartEndsWithTheDocumentedCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ServerDeathTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                           return p.param ? "preview" : "saver";
-                         });
-
 TEST_P(FailureTest, NoDisplayEndsSilently) {
   bool trace = GetParam();
   std::vector<std::string> env = BaseEnv();
@@ -330,36 +300,6 @@ TEST_P(FailureTest, NoDisplayEndsSilently) {
   EXPECT_EQ(saver.Wait(3000), std::optional<int>(0));
   if (trace)
     EXPECT_NE(saver.Stderr().find("cannot open the display"), std::string::npos) << saver.Stderr();
-  else
-    EXPECT_EQ(saver.Stderr(), "");
-}
-
-// An X server that accepts the connection and never answers (here a TCP
-// port on the loopback, display 127.0.0.1:N): the program gives up at its
-// deadline and ends as without a display.
-TEST_P(FailureTest, SilentServerEndsAtTheDeadline) {
-  bool trace = GetParam();
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int display = 0;
-  for (int n = 50; n < 100 && !display; ++n) {
-    addr.sin_port = htons((uint16_t)(6000 + n));
-    if (bind(listener, (sockaddr*)&addr, sizeof addr) == 0) display = n;
-  }
-  ASSERT_NE(display, 0) << "no free port for a display";
-  ASSERT_EQ(listen(listener, 4), 0);
-  std::vector<std::string> env = BaseEnv();
-  env.push_back("DISPLAY=127.0.0.1:" + std::to_string(display));
-  if (trace) env.push_back("VESMOR_TRACE=1");
-  Process saver(Args({"/s"}), env);
-  // The deadline is 5 s; a generous margin for a loaded machine.
-  EXPECT_EQ(saver.Wait(8000), std::optional<int>(0));
-  close(listener);
-  if (trace)
-    EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
   else
     EXPECT_EQ(saver.Stderr(), "");
 }

@@ -19,30 +19,6 @@ using namespace harness;
 
 namespace {
 
-// The time at the screen's size with nothing over it.
-bool ShowsTheTimeOn(const Session& session, std::string* shown) {
-  Image img;
-  if (WaitFor(
-          [&] {
-            img = session.Screen();
-            *shown = img.width == 800 && img.height == 600 ? DecodeFace(img).digits : "";
-            return ShowsRecentTime(*shown) && SingleColour(img).has_value();
-          },
-          30000))
-    return true;
-  *shown += " " + Describe(img);
-  return false;
-}
-
-// Why the kind cannot run the scenario here, or "".
-std::string Skipped(const std::string& name, bool quickScreen = false) {
-  const SessionKind& kind = FindSession(name);
-  if (std::string why = kind.unavailable(); !why.empty()) return why;
-  if (quickScreen && !kind.readsQuickly)
-    return name + "'s screen reads back too slowly to watch each second";
-  return "";
-}
-
 std::string SessionName(const ::testing::TestParamInfo<std::string>& p) { return p.param; }
 
 std::string SessionInputName(
@@ -67,11 +43,6 @@ const SessionMode kModes[] = {
 std::string SessionModeName(
     const ::testing::TestParamInfo<std::tuple<std::string, SessionMode>>& p) {
   return std::get<0>(p.param) + std::get<1>(p.param).name;
-}
-
-bool CanGive(const std::string& kind, SessionInput input) {
-  const std::vector<SessionInput>& inputs = FindSession(kind).inputs;
-  return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
 }
 
 const FrozenClock kFrozenClocks[] = {
@@ -140,119 +111,195 @@ bool NextFrame(const Session& session, const Area& area, int timeoutMs) {
       timeoutMs);
 }
 
+}  // namespace
+
+bool SessionFixture::Open(const std::string& kind, const std::vector<Can>& needs, int width,
+                          int height) {
+  return Open(
+      kind, needs, [&](const SessionKind& k) { return k.make(width, height); }, width, height);
+}
+
+bool SessionFixture::Open(const std::string& kind, const std::vector<Can>& needs,
+                          const std::function<std::unique_ptr<Session>(const SessionKind&)>& make,
+                          int width, int height) {
+  m_kind = &FindSession(kind);
+  if (std::string why = Cannot(*m_kind, needs); !why.empty()) {
+    [&] { GTEST_SKIP() << why; }();
+    return false;
+  }
+  m_width = width;
+  m_height = height;
+  m_session = make(*m_kind);
+  return true;
+}
+
+std::vector<std::string> SessionFixture::Env(bool trace) const {
+  std::vector<std::string> env = m_session->Env();
+  if (!trace) env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
+  return env;
+}
+
+Process& SessionFixture::Start(const std::vector<std::string>& args) { return Start(args, Env()); }
+
+Process& SessionFixture::Start(const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
+  return m_saver.emplace(m_session->Program(args), env);
+}
+
+::testing::AssertionResult SessionFixture::ShowsTheTime() {
+  Image img;
+  std::string shown;
+  if (WaitFor(
+          [&] {
+            img = m_session->Screen();
+            shown = img.width == m_width && img.height == m_height ? DecodeFace(img).digits : "";
+            return ShowsRecentTime(shown) && SingleColour(img).has_value();
+          },
+          30000))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the screen shows " << shown << " " << Describe(img)
+         << (m_saver && !m_saver->Running() ? "; the saver ended" : "");
+}
+
+void SessionFixture::ExpectSaid(const std::string& said) {
+  if (m_session->StderrIsTheProgramsAlone()) {
+    EXPECT_EQ(Troubles(m_saver->Stderr()), said);
+  }
+}
+
+bool SessionFixture::Has(Can what) const { return m_kind->can.count(what) > 0; }
+
+void SessionFixture::TearDown() {
+  // A server stopped by a scenario that failed half-way must end.
+  if (m_session) m_session->Freeze(false);
+}
+
+namespace {
+
 // Every window of the ended program went with it: at once, or as soon as
 // the server has taken the closed connection's windows away (where the
 // session can tell).
-void ExpectNothingLeft(const Session& session) {
-  if (!session.LeftBehind().has_value()) return;
+void ExpectNothingLeft(const SessionKind& kind, const Session& session) {
+  if (!kind.can.count(Can::TellLeftBehind)) return;
   std::string left;
-  EXPECT_TRUE(WaitFor([&] { return (left = *session.LeftBehind()).empty(); }, 2000))
+  EXPECT_TRUE(WaitFor([&] { return (left = session.LeftBehind()).empty(); }, 2000))
       << "left behind:" << left;
 }
+
+// What the trace says where the program found no server to connect to:
+// none there (X11), none or gone before the connection was set up
+// (Wayland).
+bool NeverConnected(const std::string& said) {
+  for (const char* words : {"cannot open the display", "cannot connect", "before it was set up"})
+    if (said.find(words) != std::string::npos) return true;
+  return false;
+}
+
+// When a scenario kills the server: once the time shows, or that long
+// after the program started.
+const int kOnceShown = -1;
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const FrozenClock& c) { return os << c.name; }
 std::ostream& operator<<(std::ostream& os, const SessionMode& mode) { return os << mode.name; }
+std::ostream& operator<<(std::ostream& os, const BrokenWayland& broken) {
+  return os << broken.name;
+}
 
 TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   auto [kind, input] = GetParam();
-  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  if (!CanGive(kind, input)) GTEST_SKIP() << kind << " cannot give this input";
-  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
+  if (!Open(kind, {Giving(input)})) return;
   if (input == SessionInput::Motion) {
-    ASSERT_TRUE(session->Move(100, 100));
+    ASSERT_TRUE(m_session->Move(100, 100));
   }
-  Process saver(session->Program({"/s"}), session->Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  Process& saver = Start();
+  ASSERT_TRUE(ShowsTheTime());
   if (input == SessionInput::Motion) {
     // The pointer rests where it was before the saver started: nothing
     // moves there, however the window first hears of it (as it comes
     // under the pointer, or at the first report after).
-    ASSERT_TRUE(session->Move(100, 100));
+    ASSERT_TRUE(m_session->Move(100, 100));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
-    ASSERT_TRUE(session->Move(101, 100));
+    ASSERT_TRUE(m_session->Move(101, 100));
   } else {
-    ASSERT_TRUE(session->Give(input));
+    ASSERT_TRUE(m_session->Give(input));
   }
-  EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
-  ExpectNothingLeft(*session);
-  if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(Troubles(saver.Stderr()), "");
-  }
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + m_session->CloseDelayMs()), 0);
+  ExpectNothingLeft(*m_kind, *m_session);
+  ExpectSaid();
 }
 
 TEST_P(SessionModeTest, ShowsTheSaverOrEndsAtOnceShowingNothing) {
   auto [kind, mode] = GetParam();
-  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  if (mode.saver && !CanGive(kind, SessionInput::Key))
-    GTEST_SKIP() << kind << " cannot give a key to end the saver";
-  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
-  std::vector<std::string> env = session->Env();
-  if (!mode.saver) {
-    // Ending at once is silent; the trace would say why.
-    env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
-  }
-  Process saver(session->Program(mode.args), env);
+  std::vector<Can> needs;
+  if (mode.saver) needs.push_back(Can::Key);
+  if (!Open(kind, needs)) return;
+  // Ending at once is silent; the trace would say why.
+  Process& saver = Start(mode.args, Env(mode.saver));
   if (mode.saver) {
-    std::string shown;
-    ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-    ASSERT_TRUE(session->Give(SessionInput::Key));
-    EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
-    ExpectNothingLeft(*session);
+    ASSERT_TRUE(ShowsTheTime());
+    ASSERT_TRUE(m_session->Give(SessionInput::Key));
+    EXPECT_EQ(saver.Wait(kInputEndsItMs + m_session->CloseDelayMs()), 0);
+    ExpectNothingLeft(*m_kind, *m_session);
   } else {
     std::string shows;
     while (saver.Running() && !saver.Wait(50)) {
-      if (std::optional<std::string> left = session->LeftBehind()) shows += *left;
+      if (Has(Can::TellLeftBehind)) shows += m_session->LeftBehind();
       ASSERT_EQ(shows, "") << "it shows something";
     }
-    EXPECT_EQ(saver.Wait(kEndsAtOnceMs + session->StartDelayMs()), 0);
+    EXPECT_EQ(saver.Wait(kEndsAtOnceMs + m_session->StartDelayMs()), 0);
   }
-  if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(Troubles(saver.Stderr()), "");
-  }
+  ExpectSaid();
 }
 
 TEST_P(SessionFrozenClockTest, ShowsTheTimeItIsGiven) {
   auto [kind, c] = GetParam();
-  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  if (c.shallow && !FindSession(kind).makeShallow)
-    GTEST_SKIP() << kind << " has no screen of 16 bits a pixel";
-  std::unique_ptr<Session> session =
-      c.shallow ? FindSession(kind).makeShallow(640, 480) : MakeSession(kind, 640, 480);
-  std::vector<std::string> env = session->Env();
+  std::vector<Can> needs;
+  if (c.shallow) needs.push_back(Can::ShallowScreen);
+  if (!Open(
+          kind, needs,
+          [&](const SessionKind& k) {
+            return c.shallow ? k.makeShallow(640, 480) : k.make(640, 480);
+          },
+          640, 480))
+    return;
+  std::vector<std::string> env = Env();
   FreezeClock(env, c.time);
-  Process saver(session->Program({"/s"}), env);
+  Process& saver = Start({"/s"}, env);
   std::string shown;
   EXPECT_TRUE(WaitFor(
       [&] {
-        Image img = session->Screen();
+        Image img = m_session->Screen();
         shown = img.width == 640 && img.height == 480 ? DecodeFace(img).digits : "";
         return shown == c.digits;
       },
       30000))
       << "shows " << shown;
-  if (CanGive(kind, SessionInput::Key)) {
-    ASSERT_TRUE(session->Give(SessionInput::Key));
-    EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
+  if (Has(Can::Key)) {
+    ASSERT_TRUE(m_session->Give(SessionInput::Key));
+    EXPECT_EQ(saver.Wait(kInputEndsItMs + m_session->CloseDelayMs()), 0);
   }
-  if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(Troubles(saver.Stderr()), c.said);
-  }
+  ExpectSaid(c.said);
 }
 
 TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   auto [kind, layout, input] = GetParam();
-  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  if (std::string why = FindSession(kind).layoutsUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  std::unique_ptr<Session> session = FindSession(kind).makeLayout(layout);
+  std::vector<Can> needs = {Can::Layouts, Giving(input)};
+  if (std::string(layout.name) == kOverlappingMonitors.name)
+    needs.push_back(Can::OverlappingLayouts);
+  if (!Open(
+          kind, needs, [&](const SessionKind& k) { return k.makeLayout(layout); },
+          layout.monitors[0].width, layout.monitors[0].height))
+    return;
+  Session& session = *m_session;
   auto started = std::chrono::steady_clock::now();
-  Process saver(session->Program({"/s"}), session->Env());
+  Process& saver = Start();
   const Monitor& primary = layout.monitors[0];
-  if (session->WindowOver(AreaOf(primary)).has_value()) {
-    ASSERT_TRUE(WaitFor([&] { return *session->WindowOver(AreaOf(primary)); }, 30000))
+  if (Has(Can::TellWindows)) {
+    ASSERT_TRUE(WaitFor([&] { return session.WindowOver(AreaOf(primary)); }, 30000))
         << "no window over the primary monitor; the saver "
         << (saver.Running() ? "runs" : "has ended") << ", its standard error:\n"
         << saver.Stderr();
@@ -261,7 +308,7 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   std::string shown;
   EXPECT_TRUE(WaitFor(
       [&] {
-        return ShowsRecentTime(shown = DecodeFace(session->ScreenArea(AreaOf(primary))).digits);
+        return ShowsRecentTime(shown = DecodeFace(session.ScreenArea(AreaOf(primary))).digits);
       },
       30000))
       << "the clock shows " << shown;
@@ -269,80 +316,120 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   for (size_t i = 1; i < layout.monitors.size(); ++i) {
     const Monitor& mon = layout.monitors[i];
     const Area area = AreaOf(mon);
-    if (!Overlap(mon, primary) && session->WindowOver(area).has_value()) {
-      EXPECT_TRUE(WaitFor([&] { return *session->WindowOver(area); }, 10000))
+    if (!Overlap(mon, primary) && Has(Can::TellWindows)) {
+      EXPECT_TRUE(WaitFor([&] { return session.WindowOver(area); }, 10000))
           << "no window over " << mon.name;
     }
-    EXPECT_TRUE(WaitFor([&] { return BlackBeyond(*session, mon, primary); }, 10000))
-        << mon.name << " is not black: " << Describe(session->ScreenArea(area));
+    EXPECT_TRUE(WaitFor([&] { return BlackBeyond(session, mon, primary); }, 10000))
+        << mon.name << " is not black: " << Describe(session.ScreenArea(area));
   }
 
   // Nothing but the user ends it: five seconds on it runs, with the clock's
   // window the active one.
   std::this_thread::sleep_until(started + std::chrono::seconds(5));
   ASSERT_TRUE(saver.Running()) << "ended by itself";
-  if (std::optional<bool> active = session->ClockActive(primary)) {
-    EXPECT_TRUE(*active) << "the clock window is not the active one";
+  if (Has(Can::TellActive)) {
+    EXPECT_TRUE(session.ClockActive(primary)) << "the clock window is not the active one";
   }
 
   // Input over the last monitor; the pointer's first report there only
   // tells where it rests (nothing moves where it rests already).
   auto [restX, restY] = RestingPlace(layout);
-  ASSERT_TRUE(session->Move(restX, restY));
-  ASSERT_TRUE(NextFrame(*session, AreaOf(primary), 5000));
+  ASSERT_TRUE(session.Move(restX, restY));
+  ASSERT_TRUE(NextFrame(session, AreaOf(primary), 5000));
   ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
   if (input == SessionInput::Motion) {
-    ASSERT_TRUE(session->Move(restX + 1, restY));
+    ASSERT_TRUE(session.Move(restX + 1, restY));
   } else {
-    ASSERT_TRUE(session->Give(input));
+    ASSERT_TRUE(session.Give(input));
   }
-  EXPECT_EQ(saver.Wait(kInputEndsItMs + session->CloseDelayMs()), 0);
-  ExpectNothingLeft(*session);
-  if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(Troubles(saver.Stderr()), "");
-  }
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + session.CloseDelayMs()), 0);
+  ExpectNothingLeft(*m_kind, session);
+  ExpectSaid();
 }
 
 TEST_P(SessionSignalTest, EndsItAtOnceAndQuietly) {
   auto [kind, signal] = GetParam();
-  if (std::string why = Skipped(kind); !why.empty()) GTEST_SKIP() << why;
-  if (!FindSession(kind).linuxProgram) GTEST_SKIP() << "signals end the Linux program";
-  std::unique_ptr<Session> session = MakeSession(kind, 800, 600);
-  Process saver(session->Program({"/s"}), session->Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  if (!Open(kind, {Can::Signal})) return;
+  Process& saver = Start();
+  ASSERT_TRUE(ShowsTheTime());
   kill(saver.Pid(), signal);
   // At once: well within a second even on a loaded machine.
   EXPECT_EQ(saver.Wait(1000), std::optional<int>(-signal));
-  ExpectNothingLeft(*session);
+  ExpectNothingLeft(*m_kind, *m_session);
   EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 TEST_P(SessionSecondsTest, ShownSecondFollowsTheWallClockWhateverTheStart) {
-  if (std::string why = Skipped(GetParam(), true); !why.empty()) GTEST_SKIP() << why;
-  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
+  if (!Open(GetParam(), {Can::WatchEachSecond})) return;
   SleepUntilFraction(500);  // the worst start for a timer counted from launch
-  Process saver(session->Program({"/s"}), session->Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
+  Start();
+  ASSERT_TRUE(ShowsTheTime());
   // A sample is timed from when its capture began: the capture's own time
   // is not the program's.
-  std::vector<ShownClock> samples = WatchClock([&] { return session->Screen(); }, 4500, 10);
-  EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 150 + session->FrameDelayMs()), "");
+  std::vector<ShownClock> samples = WatchClock([&] { return m_session->Screen(); }, 4500, 10);
+  EXPECT_EQ(SecondsFault(AnalyseSeconds(samples), 4, 150 + m_session->FrameDelayMs()), "");
 }
 
-TEST_P(SessionLostTest, ShowsTheTimeAndTheServersDeathEndsItWithOne) {
-  if (std::string why = Skipped(GetParam()); !why.empty()) GTEST_SKIP() << why;
-  std::unique_ptr<Session> session = MakeSession(GetParam(), 800, 600);
-  std::vector<std::string> env = session->Env();
-  env.erase(std::remove(env.begin(), env.end(), "VESMOR_TRACE=1"), env.end());
-  Process saver(session->Program({"/s"}), env);
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTimeOn(*session, &shown)) << shown;
-  session->Kill();
-  EXPECT_EQ(saver.Wait(2000), 1);
-  if (session->StderrIsTheProgramsAlone()) {
-    EXPECT_EQ(Troubles(saver.Stderr()), "");
+TEST_P(SessionLostTest, EndsWithTheCodeThatSaysWhatHappened) {
+  auto [kind, killedAfterMs] = GetParam();
+  if (killedAfterMs == kOnceShown) {
+    if (!Open(kind, {})) return;
+    Process& saver = Start({"/s"}, Env(false));
+    ASSERT_TRUE(ShowsTheTime());
+    m_session->Kill();
+    EXPECT_EQ(saver.Wait(2000), 1);
+    ExpectSaid();
+    return;
+  }
+  // The start is over in a moment: a few rounds at each delay.
+  for (int round = 0; round < 3; ++round) {
+    if (!Open(kind, {Can::KillEarly})) return;
+    Process& saver = Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(killedAfterMs));
+    m_session->Kill();
+    std::optional<int> code = saver.Wait(10000);
+    ASSERT_TRUE(code.has_value()) << "killed " << killedAfterMs << " ms after the start: it runs";
+    EXPECT_EQ(*code, NeverConnected(saver.Stderr()) ? 0 : 1)
+        << "killed " << killedAfterMs << " ms after the start; " << saver.Stderr();
+    m_saver.reset();
+    m_session.reset();
+  }
+}
+
+TEST_P(SessionSilentTest, EndsAtTheDeadlineAsWithoutADisplay) {
+  auto [kind, trace] = GetParam();
+  if (!Open(kind, {Can::Freeze})) return;
+  m_session->Freeze(true);
+  Process& saver = Start({"/s"}, Env(trace));
+  // The deadline is 5 s; a generous margin for a loaded machine.
+  std::optional<int> code = saver.Wait(8000);
+  m_session->Freeze(false);
+  EXPECT_EQ(code, 0);
+  if (trace)
+    EXPECT_NE(saver.Stderr().find("did not answer"), std::string::npos) << saver.Stderr();
+  else
+    ExpectSaid();
+}
+
+TEST_P(SessionFallbackTest, TheClockRunsOnX11) {
+  auto [kind, broken] = GetParam();
+  if (!Open(kind, {Can::RunOnX11, Can::Key})) return;
+  TempDir run;
+  std::optional<FakeCompositor> fake;
+  if (broken.fake) fake.emplace(run.Path(), *broken.fake);
+  std::vector<std::string> env = Env(false);
+  env.insert(env.end(),
+             {"XDG_RUNTIME_DIR=" + run.Path(),
+              std::string("WAYLAND_DISPLAY=") + (fake ? "wayland-fake" : "wayland-gone")});
+  Process& saver = Start({"/s"}, env);
+  ASSERT_TRUE(ShowsTheTime());
+  ASSERT_TRUE(m_session->Give(SessionInput::Key));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
+  ExpectSaid();
+  if (fake) {
+    EXPECT_TRUE(fake->CaughtResetOnConnect())
+        << "SIGUSR1 was not caught yet when the program connected";
   }
 }
 
@@ -367,7 +454,31 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionSignalTest,
                          [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& p) {
                            return std::get<0>(p.param) + sigabbrev_np(std::get<1>(p.param));
                          });
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionFallbackTest,
+    ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                       ::testing::Values(BrokenWayland{"Gone", std::nullopt},
+                                         BrokenWayland{"Closes", Fake::Closes},
+                                         BrokenWayland{"Garbage", Fake::Garbage},
+                                         BrokenWayland{"ProtocolError", Fake::ProtocolError})),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, BrokenWayland>>& p) {
+      return std::get<0>(p.param) + std::get<1>(p.param).name;
+    });
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSecondsTest, ::testing::ValuesIn(SessionNames()),
                          SessionName);
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest, ::testing::ValuesIn(SessionNames()),
-                         SessionName);
+// Killed once the time shows, and at moments of the start: connecting,
+// setting up OpenGL, showing.
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLostTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()),
+                                            ::testing::Values(kOnceShown, 5, 10, 20, 40, 80, 120)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& p) {
+                           int ms = std::get<1>(p.param);
+                           return std::get<0>(p.param) +
+                                  (ms == kOnceShown ? "OnceShown" : std::to_string(ms) + "ms");
+                         });
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionSilentTest,
+                         ::testing::Combine(::testing::ValuesIn(SessionNames()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& p) {
+                           return std::get<0>(p.param) +
+                                  (std::get<1>(p.param) ? "Traced" : "Silent");
+                         });

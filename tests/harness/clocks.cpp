@@ -41,6 +41,21 @@ bool ShowsRecentTime(const std::string& digits) {
   return false;
 }
 
+bool ShowsTheTime(const std::function<Image()>& screen, int width, int height, std::string* shown,
+                  int timeoutMs) {
+  Image img;
+  bool showing = WaitFor(
+      [&] {
+        img = screen();
+        bool sized = !width || (img.width == width && img.height == height);
+        *shown = sized && !img.pixels.empty() ? DecodeFace(img).digits : "";
+        return ShowsRecentTime(*shown);
+      },
+      timeoutMs);
+  if (!showing) *shown += ": " + Describe(img);
+  return showing;
+}
+
 namespace {
 
 bool SetWallClockBy(int64_t deltaMs) {

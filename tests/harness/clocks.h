@@ -29,6 +29,11 @@ std::string DigitsAt(int64_t wallMs);
 // Whether six digits show the time of now or of the last two seconds: a
 // frame is drawn once a second, and the screen may be read as it changes.
 bool ShowsRecentTime(const std::string& digits);
+// Waits for the screen read back to show a recent time, at the size where
+// one is given (not 0): what it shows goes to *shown, with the screen
+// described where it is not the clock.
+bool ShowsTheTime(const std::function<Image()>& screen, int width, int height, std::string* shown,
+                  int timeoutMs = 15000);
 
 // Why the machine's real wall clock may not be set, "" when it may: it
 // needs root, and VESMOR_STEP_CLOCK=1 in the environment (the user's own

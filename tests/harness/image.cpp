@@ -182,6 +182,13 @@ int BannerCellMismatches(const Image& img, BannerStart s, const char* text, int 
   return mismatches;
 }
 
+bool AllOf(const Image& img, uint32_t colour) {
+  if (img.pixels.empty()) return false;
+  for (uint32_t p : img.pixels)
+    if (p != colour) return false;
+  return true;
+}
+
 std::string Describe(const Image& img) {
   std::map<uint32_t, int> counts;
   for (uint32_t p : img.pixels) ++counts[p];

@@ -49,6 +49,8 @@ Face DecodeFace(const Image& img);
 // The one colour of all lit pixels, or nullopt when there are none or
 // more than one.
 std::optional<uint32_t> SingleColour(const Image& img);
+// Every pixel of the image is of the colour (false for an empty image).
+bool AllOf(const Image& img, uint32_t colour);
 // The image's size and its commonest colours, for a failure's message.
 std::string Describe(const Image& img);
 

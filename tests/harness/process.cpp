@@ -28,6 +28,11 @@ std::string SaverPath() {
 
 std::string FakeTimeLibrary() { return VESMOR_FAKETIME; }
 
+std::vector<std::string> SaverCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), SaverPath());
+  return args;
+}
+
 std::string Missing(const std::string& program, const std::string& package) {
   if (access(program.c_str(), X_OK) == 0) return "";
   return program + " is missing: install the package " + package + " (scripts/setup test does)";
@@ -79,6 +84,12 @@ std::vector<pid_t> Running(const std::string& exe) {
   }
   closedir(proc);
   return pids;
+}
+
+size_t TimesSaid(const std::string& trace, const std::string& words) {
+  size_t n = 0;
+  for (size_t at = trace.find(words); at != std::string::npos; at = trace.find(words, at + 1)) ++n;
+  return n;
 }
 
 std::string Troubles(const std::string& trace) {

@@ -15,6 +15,8 @@ namespace harness {
 // Paths given by the build.
 std::string SaverPath();
 std::string FakeTimeLibrary();
+// The saver's command line, with the arguments.
+std::vector<std::string> SaverCommand(std::vector<std::string> args = {});
 
 // "" when the program is installed, else which package it comes from:
 // scripts/setup test installs them all.
@@ -66,6 +68,8 @@ class Process {
 // run the given program file, by whatever path they started it.
 std::vector<pid_t> Running(const std::string& exe);
 
+// How often the trace says the words.
+size_t TimesSaid(const std::string& trace, const std::string& words);
 // The lines of a trace that tell of trouble: all but the notes on how the
 // program runs (which way it hears of the user's activity).
 std::string Troubles(const std::string& trace);

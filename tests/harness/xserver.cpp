@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 
 namespace harness {
 
@@ -70,15 +71,22 @@ void XServer::Kill() {
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
-    // A killed server leaves its socket and lock file behind.
+    // A killed server leaves its socket and lock file behind. The socket
+    // goes; the lock is held, in this process's name, until the object
+    // goes, so that no other test's server takes the display where the
+    // program may still look for this one.
     std::string number = m_name.substr(m_name.find(':') + 1);
     unlink(("/tmp/.X11-unix/X" + number).c_str());
-    unlink(("/tmp/.X" + number + "-lock").c_str());
+    m_heldLock = "/tmp/.X" + number + "-lock";
+    std::ofstream(m_heldLock) << std::setw(10) << getpid() << "\n";
   }
   m_pid = -1;
 }
 
-XServer::~XServer() { Stop(); }
+XServer::~XServer() {
+  Stop();
+  if (!m_heldLock.empty()) unlink(m_heldLock.c_str());
+}
 
 Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs, int depth) {
   std::string screen =

@@ -26,7 +26,8 @@ class XServer {
   const std::string& Name() const { return m_name; }
   Display* Dpy() const { return m_dpy; }
   pid_t Pid() const { return m_pid; }
-  // Kills the server at once (SIGKILL), as a crash would end it.
+  // Kills the server at once (SIGKILL), as a crash would end it; its
+  // display stays taken until the object goes.
   void Kill();
 
  protected:
@@ -40,6 +41,7 @@ class XServer {
   pid_t m_pid = -1;
   std::string m_name;
   Display* m_dpy = nullptr;
+  std::string m_heldLock;  // a killed server's lock file, held
 };
 
 // A virtual X server of the given depth: one output, and RandR 1.5 monitors

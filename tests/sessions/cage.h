@@ -70,6 +70,11 @@ class Cage {
     }
   }
 
+  // Kills it at once, as a crash would end it; stops it (it then accepts
+  // connections and answers nothing), or lets it go on.
+  void Kill() { kill(m_cage->Pid(), SIGKILL); }
+  void Hold(bool held) { kill(m_cage->Pid(), held ? SIGSTOP : SIGCONT); }
+
   // A client's environment: cage, and nothing of X11.
   std::vector<std::string> Env() const {
     std::vector<std::string> env = m_sway.Env();

@@ -47,7 +47,7 @@ const bool kRegistered = RegisterSession([] {
   kind.make = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<GnomeShellSession>(width, height);
   };
-  kind.inputs = {SessionInput::Key, SessionInput::AltKey};
+  kind.can = {Can::Key, Can::AltKey, Can::Signal};
   kind.unavailable = Mutter::ShellUnavailable;
   return kind;
 }());

@@ -103,6 +103,9 @@ class Kwin {
   }
 
   void Kill() { kill(m_kwin->Pid(), SIGKILL); }
+  // Stops it (it then accepts connections and answers nothing), or lets it
+  // go on.
+  void Hold(bool held) { kill(m_kwin->Pid(), held ? SIGSTOP : SIGCONT); }
 
   // Locks the session as KDE's idle timeout does; true when asked.
   bool Lock() const {

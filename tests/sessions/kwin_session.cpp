@@ -21,16 +21,21 @@ class KwinSession : public Session {
     return false;
   }
   void Kill() override { m_kwin.Kill(); }
+  void Freeze(bool frozen) override { m_kwin.Hold(frozen); }
 
  private:
   Kwin m_kwin;
 };
 
-const bool kRegistered = RegisterSession({"Kwin",
-                                          [](int width, int height) -> std::unique_ptr<Session> {
-                                            return std::make_unique<KwinSession>(width, height);
-                                          },
-                                          {SessionInput::Key, SessionInput::AltKey}});
+const bool kRegistered = RegisterSession([] {
+  SessionKind kind;
+  kind.name = "Kwin";
+  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<KwinSession>(width, height);
+  };
+  kind.can = {Can::Key, Can::AltKey, Can::Signal, Can::KillEarly, Can::Freeze};
+  return kind;
+}());
 
 }  // namespace
 

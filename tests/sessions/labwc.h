@@ -112,6 +112,9 @@ class Labwc {
   }
 
   void Kill() { kill(m_labwc->Pid(), SIGKILL); }
+  // Stops it (it then accepts connections and answers nothing), or lets it
+  // go on.
+  void Hold(bool held) { kill(m_labwc->Pid(), held ? SIGSTOP : SIGCONT); }
 
  private:
   TempDir m_dir;

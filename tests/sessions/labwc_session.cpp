@@ -19,10 +19,11 @@ class LabwcSession : public Session {
     return false;
   }
   // What shows more than the desktop and a cursor.
-  std::optional<std::string> LeftBehind() const override {
+  std::string LeftBehind() const override {
     return ShowsTheDesktop(m_labwc.Shot()) ? "" : "over HEADLESS-1";
   }
   void Kill() override { m_labwc.Kill(); }
+  void Freeze(bool frozen) override { m_labwc.Hold(frozen); }
   int FrameDelayMs() const override { return 100; }
 
  private:
@@ -35,8 +36,8 @@ const bool kRegistered = RegisterSession([] {
   kind.make = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<LabwcSession>(width, height);
   };
-  kind.inputs = {SessionInput::Key, SessionInput::AltKey};
-  kind.readsQuickly = true;
+  kind.can = {Can::Key,       Can::AltKey, Can::WatchEachSecond, Can::Signal, Can::TellLeftBehind,
+              Can::KillEarly, Can::Freeze};
   kind.unavailable = Labwc::Unavailable;
   return kind;
 }());

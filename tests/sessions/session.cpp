@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "process.h"
@@ -29,13 +30,64 @@ std::vector<SessionInput> EverySessionInput() {
           SessionInput::Focus};
 }
 
+std::ostream& operator<<(std::ostream& os, Can what) {
+  static const char* const kNames[] = {"Key",           "AltKey",          "LeftButton",
+                                       "MiddleButton",  "RightButton",     "Motion",
+                                       "Focus",         "WatchEachSecond", "Signal",
+                                       "ShallowScreen", "Layouts",         "OverlappingLayouts",
+                                       "TellWindows",   "TellActive",      "TellLeftBehind",
+                                       "KillEarly",     "Freeze",          "RunOnX11"};
+  return os << kNames[(int)what];
+}
+
+Can Giving(SessionInput input) { return (Can)(int)input; }
+
+std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
+  if (std::string why = kind.unavailable(); !why.empty()) return why;
+  for (Can what : needs) {
+    if (what == Can::Layouts && kind.makeLayout)
+      if (std::string why = kind.layoutsUnavailable(); !why.empty()) return why;
+    if (kind.can.count(what)) continue;
+    std::ostringstream why;
+    const std::string& k = kind.name;
+    if (what <= Can::Focus)
+      why << k << " cannot give the input " << (SessionInput)(int)what;
+    else if (what == Can::WatchEachSecond)
+      why << k << "'s screen reads back too slowly to watch each second";
+    else if (what == Can::Signal)
+      why << "signals end the Linux program, which " << k << " does not run";
+    else if (what == Can::ShallowScreen)
+      why << k << " has no screen of 16 bits a pixel";
+    else if (what == Can::Layouts)
+      why << k << " has one screen only";
+    else if (what == Can::OverlappingLayouts)
+      why << k << " cannot lay its monitors over each other";
+    else if (what == Can::KillEarly)
+      why << k << " cannot kill its server at any moment of the program's start";
+    else if (what == Can::Freeze)
+      why << k << " cannot stop its server";
+    else if (what == Can::RunOnX11)
+      why << k << "'s program does not run on X11";
+    else
+      why << k << " cannot " << what;
+    return why.str();
+  }
+  return "";
+}
+
 std::vector<std::string> Session::Program(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {SaverPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
-bool RegisterSession(const SessionKind& kind) { return Kinds().emplace(kind.name, kind).second; }
+bool RegisterSession(const SessionKind& kind) {
+  SessionKind registered = kind;
+  // A maker is the kind's word that it can.
+  if (kind.makeShallow) registered.can.insert(Can::ShallowScreen);
+  if (kind.makeLayout) registered.can.insert(Can::Layouts);
+  return Kinds().emplace(kind.name, registered).second;
+}
 
 std::vector<std::string> SessionNames() {
   std::vector<std::string> names;

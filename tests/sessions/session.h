@@ -1,15 +1,16 @@
 // A window system as an end-to-end test sees it, whichever it is: the
 // program there (the Linux one, or the Windows one under Wine), its
-// environment, the screen read back, input, and the server's death. Each
-// kind is one file in this folder, which registers it; a scenario written
-// against the interface runs on every kind (session_test.cpp).
+// environment, the screen read back, input, and what can happen to the
+// server under it. Each kind is one file in this folder, which registers it
+// with what it can do; a scenario written against the interface runs on
+// every kind that can run it (session_test.cpp).
 #ifndef VESMOR_SESSION_H
 #define VESMOR_SESSION_H
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,34 @@ enum class SessionInput { Key, AltKey, LeftButton, MiddleButton, RightButton, Mo
 std::vector<SessionInput> EverySessionInput();
 std::ostream& operator<<(std::ostream& os, SessionInput input);
 
+// What a kind of session can do, give or tell, beyond showing the saver and
+// being read back: each kind lists it once, and a scenario says what it
+// needs (session_test.h's SessionScenario), skipped where the kind cannot.
+enum class Can {
+  // Give the input (SessionInput's, in its order).
+  Key,
+  AltKey,
+  LeftButton,
+  MiddleButton,
+  RightButton,
+  Motion,
+  Focus,
+  WatchEachSecond,     // its screen reads back quickly enough to watch each second
+  Signal,              // the program there is the Linux one, which a signal ends
+  ShallowScreen,       // be made with a screen of 16 bits a pixel (makeShallow)
+  Layouts,             // be made with the monitors of a layout (makeLayout)
+  OverlappingLayouts,  // ... also with monitors over each other
+  TellWindows,         // tell whether a top-level window lies exactly over an area
+  TellActive,          // tell whether the clock's window is the active one
+  TellLeftBehind,      // tell which windows of the program are left after it ended
+  KillEarly,           // kill the server at any moment of the program's start
+  Freeze,              // stop the server, which then accepts and never answers
+  RunOnX11,            // the program there runs on X11, beside a broken Wayland display
+};
+std::ostream& operator<<(std::ostream& os, Can what);
+// The capability of giving the input.
+Can Giving(SessionInput input);
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -38,20 +67,25 @@ class Session {
   // The area of a session made with a layout, in the layout's coordinates.
   virtual Image ScreenArea(const Area& /*area*/) const { return Image(); }
   // Gives the saver an input other than a motion, or puts the pointer at
-  // the point of the first screen: false where that failed, or the session
-  // cannot (its kind does not list the input).
+  // the point of the first screen: false where that failed or the kind
+  // cannot.
   virtual bool Give(SessionInput /*input*/) { return false; }
   virtual bool Move(int /*x*/, int /*y*/) { return false; }
-  // What only some sessions can tell (nothing where it cannot): whether a
-  // top-level window lies exactly over the area; whether the clock's
-  // window, over the primary monitor, is the active one (the keyboard's,
-  // or Windows' foreground window); which windows of the program are left
-  // after it ended ("" for none).
-  virtual std::optional<bool> WindowOver(const Area& /*area*/) const { return std::nullopt; }
-  virtual std::optional<bool> ClockActive(const Monitor& /*primary*/) const { return std::nullopt; }
-  virtual std::optional<std::string> LeftBehind() const { return std::nullopt; }
-  // Kills the server or compositor at once, as a crash would end it.
+  // What the kinds that can tell it say (Can::TellWindows, TellActive,
+  // TellLeftBehind): whether a top-level window lies exactly over the area;
+  // whether the clock's window, over the primary monitor, is the active one
+  // (the keyboard's, or Windows' foreground window); which windows of the
+  // program are left after it ended ("" for none).
+  virtual bool WindowOver(const Area& /*area*/) const { return false; }
+  virtual bool ClockActive(const Monitor& /*primary*/) const { return false; }
+  virtual std::string LeftBehind() const { return ""; }
+  // Kills the server or compositor at once, as a crash would end it; a
+  // program that comes to its display later finds none there, nor another
+  // one's (Can::KillEarly).
   virtual void Kill() = 0;
+  // Stops the server, so that it accepts connections and answers nothing,
+  // and lets it go on (Can::Freeze).
+  virtual void Freeze(bool /*frozen*/) {}
   // How long after the program shows a frame the screen read back may still
   // hold the one before: the compositor's own delay, which timing bounds
   // allow for.
@@ -72,23 +106,21 @@ struct SessionKind {
   // A session with one screen or output of the size; throws when what it
   // needs is missing.
   std::function<std::unique_ptr<Session>(int width, int height)> make;
-  std::vector<SessionInput> inputs = {};  // what it can give the saver
-  // Its screen reads back quickly enough to watch every second change.
-  bool readsQuickly = false;
-  // The program there is the Linux one (which a signal ends), not the
-  // Windows one under Wine.
-  bool linuxProgram = true;
+  std::set<Can> can = {};  // what it can do (ShallowScreen and Layouts come with their makers)
   // Why it cannot run here ("" when it can), asked before it is made.
   std::function<std::string()> unavailable = [] { return std::string(); };
-  // A session of one screen of the size at 16 bits a pixel; none where the
-  // kind has no such screen.
+  // A session of one screen of the size at 16 bits a pixel.
   std::function<std::unique_ptr<Session>(int width, int height)> makeShallow = {};
   // A session whose monitors or outputs are the layout's, over a desktop
-  // that must not show through; none where the kind has one screen only.
+  // that must not show through.
   std::function<std::unique_ptr<Session>(const Layout& layout)> makeLayout = {};
-  // Why it cannot be made so here ("" when it can).
+  // Why it cannot be made with a layout here ("" when it can).
   std::function<std::string()> layoutsUnavailable = [] { return std::string(); };
 };
+
+// Why the kind cannot run a scenario that needs these here ("" when it
+// can): the one place a scenario's skip is decided and said.
+std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs);
 
 // Registers a kind, from its file (at static initialisation).
 bool RegisterSession(const SessionKind& kind);

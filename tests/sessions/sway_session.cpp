@@ -1,9 +1,12 @@
 // The Linux program on a headless sway: the layer shell, virtual input. No
 // other surface can take the keyboard from the saver's on the overlay layer
-// there (sway 1.7 keeps it with the first exclusive one).
+// there (sway 1.7 keeps it with the first exclusive one). And the same sway
+// through a relay that hides its layer shell, as compositors without one
+// are: the program's fullscreen toplevels, one an output.
 #include <optional>
 #include <stdexcept>
 
+#include "cage.h"
 #include "session.h"
 #include "sway.h"
 
@@ -13,11 +16,12 @@ namespace {
 
 class SwaySession : public Session {
  public:
-  SwaySession(int width, int height) : m_sway(width, height) {}
+  SwaySession(int width, int height, bool layerShell)
+      : m_sway(width, height), m_env(Env(m_sway, layerShell)) {}
   // The layout's monitors as headless outputs, moved so that the primary
   // one is at the layout's origin: Wayland has no primary output, and the
   // program takes the one there for its clock.
-  explicit SwaySession(const Layout& layout)
+  SwaySession(const Layout& layout, bool layerShell)
       : m_sway(layout.monitors[0].width, layout.monitors[0].height),
         m_outputs((int)layout.monitors.size()),
         m_dx(-layout.monitors[0].x),
@@ -30,15 +34,16 @@ class SwaySession : public Session {
     // A surface is told of the pointer as it appears under it.
     auto [x, y] = RestingPlace(layout);
     if (!Move(x, y)) throw std::runtime_error("sway did not place the pointer");
+    m_env = Env(m_sway, layerShell);
   }
-  std::vector<std::string> Env() const override { return m_sway.Env(); }
+  std::vector<std::string> Env() const override { return m_env; }
   Image Screen() const override { return m_sway.Shot("HEADLESS-1"); }
   Image ScreenArea(const Area& a) const override {
     return m_sway.ShotArea(std::to_string(a.x + m_dx) + "," + std::to_string(a.y + m_dy) + " " +
                            std::to_string(a.width) + "x" + std::to_string(a.height));
   }
   // Outputs that show more than the desktop and a cursor.
-  std::optional<std::string> LeftBehind() const override {
+  std::string LeftBehind() const override {
     std::string left;
     for (int i = 1; i <= m_outputs; ++i) {
       std::string output = "HEADLESS-" + std::to_string(i);
@@ -75,6 +80,10 @@ class SwaySession : public Session {
                       std::to_string(y - from->second));
   }
   void Kill() override { m_sway.Kill(); }
+  void Freeze(bool frozen) override { m_sway.Hold(frozen); }
+
+ protected:
+  Sway& Compositor() { return m_sway; }
   // It composes the next frame on its own schedule.
   int FrameDelayMs() const override { return 100; }
 
@@ -83,27 +92,75 @@ class SwaySession : public Session {
   // sway 1.8 and later tell a surface that maps under a resting pointer
   // nothing of it, its clicks included, until it reports.
   bool Report() { return m_sway.Msg("seat - cursor move 0 0"); }
+  // A client's environment: sway's own, or its relay's without the layer
+  // shell.
+  static std::vector<std::string> Env(Sway& sway, bool layerShell) {
+    return layerShell ? sway.Env() : sway.RelayEnv(true);
+  }
 
   Sway m_sway;
+  std::vector<std::string> m_env;
   std::optional<std::pair<int, int>> m_pointer;  // where Move put it
   int m_outputs = 1;
   int m_dx = 0, m_dy = 0;  // from the layout's coordinates to sway's
 };
 
-const bool kRegistered = RegisterSession([] {
+// cage, a kiosk without a layer shell, nested in the sway: one output, as
+// large as sway's, given sway's input; the saver's toplevel over its kiosk
+// program.
+class CageSession : public SwaySession {
+ public:
+  CageSession(int width, int height)
+      : SwaySession(width, height, true), m_width(width), m_height(height) {
+    m_cage.emplace(Compositor(), 1);
+  }
+  std::vector<std::string> Env() const override { return m_cage->Env(); }
+  Image Screen() const override {
+    return m_cage->Shot("0,0 " + std::to_string(m_width) + "x" + std::to_string(m_height));
+  }
+  void Kill() override { m_cage->Kill(); }
+  void Freeze(bool frozen) override { m_cage->Hold(frozen); }
+  int FrameDelayMs() const override { return 200; }
+
+ private:
+  int m_width, m_height;
+  std::optional<Cage> m_cage;  // gone before its sway
+};
+
+SessionKind SwayKind(const char* name, bool layerShell) {
   SessionKind kind;
-  kind.name = "Sway";
-  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
-    return std::make_unique<SwaySession>(width, height);
+  kind.name = name;
+  kind.make = [layerShell](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<SwaySession>(width, height, layerShell);
   };
-  kind.inputs = {SessionInput::Key,          SessionInput::AltKey,      SessionInput::LeftButton,
-                 SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion};
-  kind.readsQuickly = true;
-  kind.makeLayout = [](const Layout& layout) -> std::unique_ptr<Session> {
-    return std::make_unique<SwaySession>(layout);
+  kind.can = {
+      Can::Key,    Can::AltKey,          Can::LeftButton, Can::MiddleButton,   Can::RightButton,
+      Can::Motion, Can::WatchEachSecond, Can::Signal,     Can::TellLeftBehind, Can::KillEarly,
+      Can::Freeze};
+  // A toplevel covers its whole output: it cannot leave the part another
+  // output shows.
+  if (layerShell) kind.can.insert(Can::OverlappingLayouts);
+  kind.makeLayout = [layerShell](const Layout& layout) -> std::unique_ptr<Session> {
+    return std::make_unique<SwaySession>(layout, layerShell);
   };
   return kind;
-}());
+}
+
+SessionKind CageKind() {
+  SessionKind kind;
+  kind.name = "Cage";
+  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<CageSession>(width, height);
+  };
+  kind.can = {Can::Key,    Can::AltKey, Can::LeftButton, Can::MiddleButton, Can::RightButton,
+              Can::Motion, Can::Signal, Can::KillEarly,  Can::Freeze};
+  kind.unavailable = [] { return Missing("/usr/bin/cage", "cage"); };
+  return kind;
+}
+
+const bool kRegistered = RegisterSession(SwayKind("Sway", true)) &&
+                         RegisterSession(SwayKind("SwayWithoutLayerShell", false)) &&
+                         RegisterSession(CageKind());
 
 }  // namespace
 

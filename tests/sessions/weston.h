@@ -82,6 +82,9 @@ class Weston {
   }
 
   void Kill() { kill(m_weston->Pid(), SIGKILL); }
+  // Stops it (it then accepts connections and answers nothing), or lets it
+  // go on.
+  void Hold(bool held) { kill(m_weston->Pid(), held ? SIGSTOP : SIGCONT); }
 
  private:
   TempDir m_dir;

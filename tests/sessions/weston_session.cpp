@@ -15,15 +15,21 @@ class WestonSession : public Session {
   std::vector<std::string> Env() const override { return m_weston.Env(); }
   Image Screen() const override { return m_weston.Shot(); }
   void Kill() override { m_weston.Kill(); }
+  void Freeze(bool frozen) override { m_weston.Hold(frozen); }
 
  private:
   Weston m_weston;
 };
 
-const bool kRegistered =
-    RegisterSession({"Weston", [](int width, int height) -> std::unique_ptr<Session> {
-                       return std::make_unique<WestonSession>(width, height);
-                     }});
+const bool kRegistered = RegisterSession([] {
+  SessionKind kind;
+  kind.name = "Weston";
+  kind.make = [](int width, int height) -> std::unique_ptr<Session> {
+    return std::make_unique<WestonSession>(width, height);
+  };
+  kind.can = {Can::Signal, Can::KillEarly, Can::Freeze};
+  return kind;
+}());
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // The Windows program under Wine, on an Xvfb as the X11 session's, or with
 // a layout on Xorg's outputs (which Wine reads its monitors from) under
 // openbox. Where the Windows build is not made, it does not run.
-#include <optional>
 
 #include "session.h"
 #include "wine.h"
@@ -40,7 +39,7 @@ class WineSession : public X11Session {
   bool StderrIsTheProgramsAlone() const override { return false; }
   // Windows' own word on which window is active: a program of ours that
   // prints the foreground window's place, size and class.
-  std::optional<bool> ClockActive(const Monitor& primary) const override {
+  bool ClockActive(const Monitor& primary) const override {
     Process reader(Wine({std::string(VESMOR_WINDOWS_DIR) + "/foreground.exe"}), WineEnv(*m_x));
     reader.Wait(30000);
     std::string expected =
@@ -65,10 +64,9 @@ const bool kRegistered = RegisterSession([] {
   };
   // Another program taking the focus is wine_tests' (WineSaverTest), in
   // the order that test takes it.
-  kind.inputs = {SessionInput::Key,          SessionInput::AltKey,      SessionInput::LeftButton,
-                 SessionInput::MiddleButton, SessionInput::RightButton, SessionInput::Motion};
-  kind.readsQuickly = true;
-  kind.linuxProgram = false;
+  kind.can = {Can::Key,         Can::AltKey,     Can::LeftButton,      Can::MiddleButton,
+              Can::RightButton, Can::Motion,     Can::WatchEachSecond, Can::OverlappingLayouts,
+              Can::TellWindows, Can::TellActive, Can::TellLeftBehind};
   kind.unavailable = [] { return NoWindowsBuild(WineScr()); };
   kind.makeShallow = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<WineSession>(width, height, 16);

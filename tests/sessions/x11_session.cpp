@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <signal.h>
 
 namespace harness {
 
@@ -84,16 +85,20 @@ bool X11Session::Move(int x, int y) {
 
 void X11Session::Kill() { m_x->Kill(); }
 
-std::optional<bool> X11Session::WindowOver(const Area& area) const {
+void X11Session::Freeze(bool frozen) {
+  if (m_x->Pid() > 0) kill(m_x->Pid(), frozen ? SIGSTOP : SIGCONT);
+}
+
+bool X11Session::WindowOver(const Area& area) const {
   return harness::WindowOver(Dpy(), area) != 0;
 }
 
-std::optional<bool> X11Session::ClockActive(const Monitor& primary) const {
+bool X11Session::ClockActive(const Monitor& primary) const {
   Window clock = harness::WindowOver(Dpy(), AreaOf(primary));
   return clock && HasXFocus(Dpy(), clock);
 }
 
-std::optional<std::string> X11Session::LeftBehind() const {
+std::string X11Session::LeftBehind() const {
   std::string left;
   for (Window w : TopLevels(Dpy())) {
     int width = 0, height = 0;
@@ -144,11 +149,7 @@ Window WindowOver(Display* dpy, const Area& area) {
 }
 
 bool AllBlack(Display* dpy, const Area& area) {
-  Image img = Capture(dpy, DefaultRootWindow(dpy), area);
-  if (img.pixels.empty()) return false;
-  for (uint32_t p : img.pixels)
-    if (p != 0) return false;
-  return true;
+  return AllOf(Capture(dpy, DefaultRootWindow(dpy), area), 0);
 }
 
 bool Ours(Display* dpy, Window w) {
@@ -193,8 +194,22 @@ SessionKind X11Kind(const char* name, std::function<std::unique_ptr<Session>(int
   SessionKind kind;
   kind.name = name;
   kind.make = std::move(make);
-  kind.inputs = EverySessionInput();
-  kind.readsQuickly = true;
+  kind.can = {Can::Key,
+              Can::AltKey,
+              Can::LeftButton,
+              Can::MiddleButton,
+              Can::RightButton,
+              Can::Motion,
+              Can::Focus,
+              Can::WatchEachSecond,
+              Can::Signal,
+              Can::OverlappingLayouts,
+              Can::TellWindows,
+              Can::TellActive,
+              Can::TellLeftBehind,
+              Can::KillEarly,
+              Can::Freeze,
+              Can::RunOnX11};
   kind.makeLayout = std::move(makeLayout);
   return kind;
 }

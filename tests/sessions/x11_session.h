@@ -24,9 +24,10 @@ class X11Session : public Session {
   bool Give(SessionInput input) override;
   bool Move(int x, int y) override;
   void Kill() override;
-  std::optional<bool> WindowOver(const Area& area) const override;
-  std::optional<bool> ClockActive(const Monitor& primary) const override;
-  std::optional<std::string> LeftBehind() const override;
+  void Freeze(bool frozen) override;
+  bool WindowOver(const Area& area) const override;
+  bool ClockActive(const Monitor& primary) const override;
+  std::string LeftBehind() const override;
 
  protected:
   // On the server, over a white desktop when desktop is true.
