@@ -60,23 +60,6 @@ TEST(Hosts, WindowIdPreviewLivesWithItsWindow) {
   EXPECT_EQ(saver.Stderr(), "");
 }
 
-class SignalTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(SignalTest, EndsTheSaverAtOnceAndQuietly) {
-  Xvfb x(640, 480);
-  Window host = MakeHost(x.Dpy(), 320, 240);
-  Process saver({SaverPath(), "-window-id", std::to_string(host)}, SaverEnv(x));
-  ASSERT_NE(WaitForChild(x.Dpy(), host), 0u);
-  auto sent = std::chrono::steady_clock::now();
-  kill(saver.Pid(), GetParam());
-  std::optional<int> code = saver.Wait(1000);
-  auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_EQ(code, std::optional<int>(-GetParam()));
-  // At once: well within a second even on a loaded machine.
-  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
 // xsecurelock's reset signal: a fresh frame at once, and it runs on.
 TEST(Hosts, ResetSignalDrawsAFreshFrameAndKeepsRunning) {
   Xvfb x(640, 480);
@@ -181,11 +164,6 @@ TEST(Hosts, ResetSignalInTheFirstMomentsNeverEndsIt) {
     WaitFor([&] { return Children(x.Dpy(), host).empty(); }, 3000);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return std::string(sigabbrev_np(p.param));
-                         });
 
 TEST(Hosts, NoArgumentDrawsInTheWindowFromTheEnvironment) {
   Xvfb x(640, 480);

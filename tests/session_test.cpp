@@ -349,10 +349,25 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
 }
 
 TEST_P(SessionSignalTest, EndsItAtOnceAndQuietly) {
-  auto [kind, signal] = GetParam();
-  if (!Open(kind, {Can::Signal})) return;
-  Process& saver = Start();
-  ASSERT_TRUE(ShowsTheTime());
+  auto [kind, signal, inAHostsWindow] = GetParam();
+  std::vector<Can> needs = {Can::Signal};
+  if (inAHostsWindow) needs.push_back(Can::LendWindow);
+  if (!Open(kind, needs)) return;
+  if (inAHostsWindow) {
+    // As the X11 hosts start it: the clock fills the window they lend.
+    const Area host = {10, 10, 320, 240};
+    std::string id = m_session->LendWindow(host);
+    ASSERT_NE(id, "");
+    Start({"-window-id", id});
+    std::string shown;
+    ASSERT_TRUE(harness::ShowsTheTime([&] { return m_session->ScreenArea(host); }, host.width,
+                                      host.height, &shown))
+        << shown;
+  } else {
+    Start();
+    ASSERT_TRUE(ShowsTheTime());
+  }
+  Process& saver = *m_saver;
   kill(saver.Pid(), signal);
   // At once: well within a second even on a loaded machine.
   EXPECT_EQ(saver.Wait(1000), std::optional<int>(-signal));
@@ -450,9 +465,11 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryL
                          SessionLayoutName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSignalTest,
                          ::testing::Combine(::testing::ValuesIn(SessionNames()),
-                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& p) {
-                           return std::get<0>(p.param) + sigabbrev_np(std::get<1>(p.param));
+                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int, bool>>& p) {
+                           return std::get<0>(p.param) + sigabbrev_np(std::get<1>(p.param)) +
+                                  (std::get<2>(p.param) ? "InAHostsWindow" : "");
                          });
 INSTANTIATE_TEST_SUITE_P(
     Sessions, SessionFallbackTest,

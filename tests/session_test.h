@@ -96,9 +96,11 @@ class SessionLayoutTest : public SessionFixture,
                           public ::testing::WithParamInterface<
                               std::tuple<std::string, harness::Layout, harness::SessionInput>> {};
 // SIGTERM, SIGINT and SIGHUP end the Linux program at once, quietly,
-// taking its windows with it.
+// taking its windows with it: the full-screen saver, and the clock in a
+// host's window (where the kind lends one).
 class SessionSignalTest : public SessionFixture,
-                          public ::testing::WithParamInterface<std::tuple<std::string, int>> {};
+                          public ::testing::WithParamInterface<std::tuple<std::string, int, bool>> {
+};
 // A server that dies at any moment of the start, or once the time shows,
 // ends the saver with the code that says what happened: 0 where it was
 // gone before the program reached it (no display), else 1; never a crash,

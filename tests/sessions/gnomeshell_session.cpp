@@ -24,8 +24,9 @@ class GnomeShellSession : public Session {
     // A saver starts when nobody has touched the desk for a while: mutter
     // gives a window that maps just after the user's last input no focus
     // (it says the program is ready instead), and the keyboard's first key
-    // was typed as the session came.
-    if (!WaitFor([&] { return m_shell.IdleFor(2000); }, 10000))
+    // was typed as the session came. (After 2 s idle, 1 row of 40 still
+    // showed that notice in a sanitizer run.)
+    if (!WaitFor([&] { return m_shell.IdleFor(5000); }, 15000))
       throw std::runtime_error("gnome-shell's session never became idle");
   }
   std::vector<std::string> Env() const override { return m_shell.Env(); }

@@ -31,12 +31,12 @@ std::vector<SessionInput> EverySessionInput() {
 }
 
 std::ostream& operator<<(std::ostream& os, Can what) {
-  static const char* const kNames[] = {"Key",           "AltKey",          "LeftButton",
-                                       "MiddleButton",  "RightButton",     "Motion",
-                                       "Focus",         "WatchEachSecond", "Signal",
-                                       "ShallowScreen", "Layouts",         "OverlappingLayouts",
-                                       "TellWindows",   "TellActive",      "TellLeftBehind",
-                                       "KillEarly",     "Freeze",          "RunOnX11"};
+  static const char* const kNames[] = {
+      "Key",         "AltKey",        "LeftButton",     "MiddleButton",
+      "RightButton", "Motion",        "Focus",          "WatchEachSecond",
+      "Signal",      "ShallowScreen", "Layouts",        "OverlappingLayouts",
+      "TellWindows", "TellActive",    "TellLeftBehind", "KillEarly",
+      "Freeze",      "RunOnX11",      "LendWindow"};
   return os << kNames[(int)what];
 }
 
@@ -66,6 +66,8 @@ std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
       why << k << " cannot kill its server at any moment of the program's start";
     else if (what == Can::Freeze)
       why << k << " cannot stop its server";
+    else if (what == Can::LendWindow)
+      why << k << " lends the program no other program's window";
     else if (what == Can::RunOnX11)
       why << k << "'s program does not run on X11";
     else

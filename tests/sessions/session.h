@@ -50,6 +50,7 @@ enum class Can {
   KillEarly,           // kill the server at any moment of the program's start
   Freeze,              // stop the server, which then accepts and never answers
   RunOnX11,            // the program there runs on X11, beside a broken Wayland display
+  LendWindow,          // lend the program another program's window, as the X11 hosts do
 };
 std::ostream& operator<<(std::ostream& os, Can what);
 // The capability of giving the input.
@@ -86,6 +87,11 @@ class Session {
   // Stops the server, so that it accepts connections and answers nothing,
   // and lets it go on (Can::Freeze).
   virtual void Freeze(bool /*frozen*/) {}
+  // Maps a window of another program's over the area of the first screen,
+  // for the program to draw in as a host's: its id in decimal, as the
+  // hosts give it ("" where it failed; Can::LendWindow). It is not the
+  // program's, nor left behind by it.
+  virtual std::string LendWindow(const Area& /*area*/) { return ""; }
   // How long after the program shows a frame the screen read back may still
   // hold the one before: the compositor's own delay, which timing bounds
   // allow for.

@@ -89,6 +89,14 @@ void X11Session::Freeze(bool frozen) {
   if (m_x->Pid() > 0) kill(m_x->Pid(), frozen ? SIGSTOP : SIGCONT);
 }
 
+std::string X11Session::LendWindow(const Area& area) {
+  m_lent = XCreateSimpleWindow(Dpy(), DefaultRootWindow(Dpy()), area.x, area.y,
+                               (unsigned)area.width, (unsigned)area.height, 0, 0, 0);
+  XMapWindow(Dpy(), m_lent);
+  XSync(Dpy(), False);
+  return std::to_string(m_lent);
+}
+
 bool X11Session::WindowOver(const Area& area) const {
   return harness::WindowOver(Dpy(), area) != 0;
 }
@@ -102,8 +110,9 @@ std::string X11Session::LeftBehind() const {
   std::string left;
   for (Window w : TopLevels(Dpy())) {
     int width = 0, height = 0;
-    if (w != m_desktop && w != m_other && !(m_desktop && Holds(Dpy(), w, m_desktop)) &&
-        Ours(Dpy(), w) && WindowSize(Dpy(), w, &width, &height))
+    if (w != m_desktop && w != m_other && w != m_lent &&
+        !(m_desktop && Holds(Dpy(), w, m_desktop)) && Ours(Dpy(), w) &&
+        WindowSize(Dpy(), w, &width, &height))
       left += " " + std::to_string(width) + "x" + std::to_string(height);
   }
   return left;
@@ -209,7 +218,8 @@ SessionKind X11Kind(const char* name, std::function<std::unique_ptr<Session>(int
               Can::TellLeftBehind,
               Can::KillEarly,
               Can::Freeze,
-              Can::RunOnX11};
+              Can::RunOnX11,
+              Can::LendWindow};
   kind.makeLayout = std::move(makeLayout);
   return kind;
 }

@@ -25,6 +25,7 @@ class X11Session : public Session {
   bool Move(int x, int y) override;
   void Kill() override;
   void Freeze(bool frozen) override;
+  std::string LendWindow(const Area& area) override;
   bool WindowOver(const Area& area) const override;
   bool ClockActive(const Monitor& primary) const override;
   std::string LeftBehind() const override;
@@ -37,6 +38,7 @@ class X11Session : public Session {
   std::unique_ptr<XServer> m_x;
   Window m_desktop = 0;  // under the saver, when made with a layout
   Window m_other = 0;    // another program's, when one took the keyboard
+  Window m_lent = 0;     // a host's, lent to the program
 };
 
 // An Xorg lighting the outputs; throws when they cannot be lit.
