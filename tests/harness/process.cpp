@@ -86,6 +86,18 @@ std::vector<pid_t> Running(const std::string& exe) {
   return pids;
 }
 
+void RemoveOrphanedShm(const std::string& prefix) {
+  // A running program unlinks its file within microseconds of making it:
+  // one still there a moment later was left.
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  if (found.empty()) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const auto& path : found) std::filesystem::remove(path, error);
+}
+
 size_t TimesSaid(const std::string& trace, const std::string& words) {
   size_t n = 0;
   for (size_t at = trace.find(words); at != std::string::npos; at = trace.find(words, at + 1)) ++n;

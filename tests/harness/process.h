@@ -68,6 +68,10 @@ class Process {
 // run the given program file, by whatever path they started it.
 std::vector<pid_t> Running(const std::string& exe);
 
+// Removes the files of /dev/shm named with the prefix that a program left
+// there, killed between making one and unlinking it (wlroots unlinks its
+// at once): those still there a moment after they were seen.
+void RemoveOrphanedShm(const std::string& prefix);
 // How often the trace says the words.
 size_t TimesSaid(const std::string& trace, const std::string& words);
 // The lines of a trace that tell of trouble: all but the notes on how the

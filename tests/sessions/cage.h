@@ -56,6 +56,8 @@ class Cage {
   ~Cage() {
     kill(m_cage->Pid(), SIGTERM);
     m_cage->Wait(5000);
+    // What it left, killed at a bad moment.
+    RemoveOrphanedShm("wlroots-");
     // Its Xwayland's display, which it leaves behind: the lock names it.
     for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
       std::string name = entry.path().filename();

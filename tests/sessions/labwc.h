@@ -84,6 +84,8 @@ class Labwc {
     m_seat.reset();
     m_background.reset();
     m_labwc.reset();
+    // What a compositor killed at a bad moment left.
+    RemoveOrphanedShm("wlroots-");
   }
 
   std::vector<std::string> Env() const {

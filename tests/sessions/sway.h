@@ -100,6 +100,8 @@ class Sway {
     m_relay.reset();
     m_seat.reset();
     m_sway.reset();
+    // What a compositor killed at a bad moment left.
+    RemoveOrphanedShm("wlroots-");
   }
 
   // A client's environment: the compositor, and nothing of X11.
