@@ -98,6 +98,21 @@ void RemoveOrphanedShm(const std::string& prefix) {
   for (const auto& path : found) std::filesystem::remove(path, error);
 }
 
+void RemoveXDisplaysOf(pid_t owner) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+    std::string name = entry.path().filename();
+    if (name.rfind(".X", 0) != 0 || name.size() < 8 || name.substr(name.size() - 5) != "-lock")
+      continue;
+    std::ifstream lock(entry.path());
+    pid_t pid = 0;
+    if (!(lock >> pid) || pid != owner) continue;
+    std::string number = name.substr(2, name.size() - 7);
+    std::filesystem::remove("/tmp/.X11-unix/X" + number, error);
+    std::filesystem::remove(entry.path(), error);
+  }
+}
+
 size_t TimesSaid(const std::string& trace, const std::string& words) {
   size_t n = 0;
   for (size_t at = trace.find(words); at != std::string::npos; at = trace.find(words, at + 1)) ++n;

@@ -72,6 +72,9 @@ std::vector<pid_t> Running(const std::string& exe);
 // there, killed between making one and unlinking it (wlroots unlinks its
 // at once): those still there a moment after they were seen.
 void RemoveOrphanedShm(const std::string& prefix);
+// Removes the X displays (lock and socket) a compositor's Xwayland left,
+// which its lock file names the compositor's.
+void RemoveXDisplaysOf(pid_t pid);
 // How often the trace says the words.
 size_t TimesSaid(const std::string& trace, const std::string& words);
 // The lines of a trace that tell of trouble: all but the notes on how the

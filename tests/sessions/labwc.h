@@ -83,7 +83,10 @@ class Labwc {
   ~Labwc() {
     m_seat.reset();
     m_background.reset();
+    pid_t pid = m_labwc->Pid();
     m_labwc.reset();
+    // Its Xwayland's display, which it leaves behind when killed.
+    RemoveXDisplaysOf(pid);
     // What a compositor killed at a bad moment left.
     RemoveOrphanedShm("wlroots-");
   }
