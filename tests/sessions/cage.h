@@ -58,50 +58,57 @@ class Cage {
     m_cage->Wait(5000);
     // What it left, killed at a bad moment.
     RemoveOrphanedShm("wlroots-");
-    // Its Xwayland's display, which it leaves behind.
-    RemoveXDisplaysOf(m_cage->Pid());
+    // Its Xwayland's display, which it leaves behind: the lock names it.
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+      std::string name = entry.path().filename();
+      if (name.rfind(".X", 0) != 0 || name.size() < 8 || name.substr(name.size() - 5) != "-lock")
+        continue;
+      std::ifstream lock(entry.path());
+      pid_t pid = 0;
+      if (!(lock >> pid) || pid != m_cage->Pid()) continue;
+      std::string number = name.substr(2, name.size() - 7);
+      std::filesystem::remove("/tmp/.X11-unix/X" + number);
+      std::filesystem::remove(entry.path());
+    }
   }
-}
 
   // Kills it at once, as a crash would end it; stops it (it then accepts
   // connections and answers nothing), or lets it go on.
-  void Kill() {
-  kill(m_cage->Pid(), SIGKILL);
-}
-void Hold(bool held) { kill(m_cage->Pid(), held ? SIGSTOP : SIGCONT); }
+  void Kill() { kill(m_cage->Pid(), SIGKILL); }
+  void Hold(bool held) { kill(m_cage->Pid(), held ? SIGSTOP : SIGCONT); }
 
-// A client's environment: cage, and nothing of X11.
-std::vector<std::string> Env() const {
-  std::vector<std::string> env = m_sway.Env();
-  for (std::string& v : env)
-    if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=" + m_socket;
-  return env;
-}
-
-// The area of cage's layout ("X,Y WxH") as it shows now; empty when it
-// cannot be read.
-Image Shot(const std::string& geometry) const {
-  TempDir dir;
-  std::string path = dir.Path() + "/shot.ppm";
-  Process grim({"/usr/bin/grim", "-t", "ppm", "-g", geometry, path}, Env());
-  if (grim.Wait(10000) != 0) return Image{};
-  return Image::ReadPpm(path);
-}
-
-private:
-std::set<std::string> Sockets() const {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(m_sway.RunDir())) {
-    std::string name = entry.path().filename();
-    if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
-      names.insert(name);
+  // A client's environment: cage, and nothing of X11.
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = m_sway.Env();
+    for (std::string& v : env)
+      if (v.rfind("WAYLAND_DISPLAY=", 0) == 0) v = "WAYLAND_DISPLAY=" + m_socket;
+    return env;
   }
-  return names;
-}
 
-const Sway& m_sway;
-std::unique_ptr<Process> m_cage;
-std::string m_socket;
+  // The area of cage's layout ("X,Y WxH") as it shows now; empty when it
+  // cannot be read.
+  Image Shot(const std::string& geometry) const {
+    TempDir dir;
+    std::string path = dir.Path() + "/shot.ppm";
+    Process grim({"/usr/bin/grim", "-t", "ppm", "-g", geometry, path}, Env());
+    if (grim.Wait(10000) != 0) return Image{};
+    return Image::ReadPpm(path);
+  }
+
+ private:
+  std::set<std::string> Sockets() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_sway.RunDir())) {
+      std::string name = entry.path().filename();
+      if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
+        names.insert(name);
+    }
+    return names;
+  }
+
+  const Sway& m_sway;
+  std::unique_ptr<Process> m_cage;
+  std::string m_socket;
 };
 
 }  // namespace harness
