@@ -59,17 +59,7 @@ class Cage {
     // What it left, killed at a bad moment.
     RemoveOrphanedShm("wlroots-");
     // Its Xwayland's display, which it leaves behind: the lock names it.
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
-      std::string name = entry.path().filename();
-      if (name.rfind(".X", 0) != 0 || name.size() < 8 || name.substr(name.size() - 5) != "-lock")
-        continue;
-      std::ifstream lock(entry.path());
-      pid_t pid = 0;
-      if (!(lock >> pid) || pid != m_cage->Pid()) continue;
-      std::string number = name.substr(2, name.size() - 7);
-      std::filesystem::remove("/tmp/.X11-unix/X" + number);
-      std::filesystem::remove(entry.path());
-    }
+    RemoveXDisplaysOf(m_cage->Pid());
   }
 
   // Kills it at once, as a crash would end it; stops it (it then accepts
