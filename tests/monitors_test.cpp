@@ -1,7 +1,8 @@
-// Monitors that change under the saver, on Xvfb's RandR 1.5 monitors and on
-// a real server's outputs: the clock follows the primary one, every other
-// one is covered in black, and nothing of it ends the saver. (Fixed layouts
-// are the session scenarios'.)
+// Monitors that change under the saver, as only X11 changes them: Xvfb's
+// RandR 1.5 monitors, monitors set as it starts, and a real server's outputs
+// changing at random for a while. The clock follows the primary one, every
+// other one is covered in black, and nothing of it ends the saver. (Fixed
+// layouts and the common changes are the session scenarios'.)
 #include <gtest/gtest.h>
 
 #include "clocks.h"
@@ -25,74 +26,8 @@ const char kFrozen[] = "2026-12-15 17:28:39";
 
 bool ShowsFrozenTime(const std::string& digits) { return digits == "172839"; }
 
-// Monitors that change while the saver runs, as a real server's outputs
-// change when a monitor is plugged in, made primary, resized or unplugged.
-TEST(DisplayChange, RealOutputsComeMoveAndGo) {
-  std::optional<Xorg> x;
-  try {
-    x.emplace();
-  } catch (const XorgUnavailable& e) {
-    GTEST_SKIP() << e.what();
-  }
-  Display* dpy = x->Dpy();
-  const Monitor big = {"BIG", 0, 0, 1024, 768, true};
-  const Monitor side = {"SIDE", 1024, 0, 640, 480, false};
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}}));
-  Window desktop = WhiteDesktop(dpy);
-  Process saver({SaverPath(), "/s"}, SaverEnv(*x, kFrozen));
-  auto clockOver = [&](const Monitor& mon) {
-    Window w = 0;
-    return WaitFor(
-        [&] {
-          return (w = WindowOver(dpy, AreaOf(mon))) &&
-                 ShowsFrozenTime(DecodeFace(Capture(dpy, w)).digits);
-        },
-        5000);
-  };
-  ASSERT_TRUE(clockOver(big));
-
-  // A monitor plugged in: black within a second.
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, true}, {1024, 0, 640, 480, false}}));
-  EXPECT_TRUE(
-      WaitFor([&] { return WindowOver(dpy, AreaOf(side)) && AllBlack(dpy, AreaOf(side)); }, 1000))
-      << "the new monitor is not covered";
-
-  // The other monitor made primary: the clock goes there, the first goes
-  // black.
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 1024, 768, false}, {1024, 0, 640, 480, true}}));
-  EXPECT_TRUE(clockOver(side)) << "the clock did not follow the primary monitor";
-  Monitor bigNow = big;
-  EXPECT_TRUE(WaitFor(
-      [&] { return WindowOver(dpy, AreaOf(bigNow)) && AllBlack(dpy, AreaOf(bigNow)); }, 1000));
-
-  // The side monitor unplugged and the screen shrunk to a smaller mode: the
-  // clock takes the one monitor left at its new size; no black window stays.
-  // The pointer, resting on the side monitor, is moved by the server into
-  // what is left of the screen: not the user's doing.
-  MovePointer(dpy, 1300, 400);
-  ASSERT_TRUE(WaitForNextFrame(dpy, WindowOver(dpy, AreaOf(side)), 5000));
-  ASSERT_TRUE(saver.Running()) << "ended when the pointer came to rest";
-  const Monitor small = {"SMALL", 0, 0, 800, 600, true};
-  ASSERT_TRUE(x->SetOutputs({{0, 0, 800, 600, true}}));
-  EXPECT_TRUE(clockOver(small)) << "the clock did not take the shrunk screen";
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::vector<Window> ours;
-        for (Window w : TopLevels(dpy))
-          if (w != desktop && Ours(dpy, w)) ours.push_back(w);
-        return ours.size() == 1;
-      },
-      1000))
-      << "a black window outlived its monitor";
-
-  ASSERT_TRUE(saver.Running()) << "the changes ended it";
-  PressKey(dpy, "a");
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-  EXPECT_EQ(TopLevels(dpy), std::vector<Window>{desktop});
-  EXPECT_EQ(saver.Stderr(), "");
-}
-
-// The same with Xvfb's RandR 1.5 monitors, set and deleted while it runs.
+// Xvfb's RandR 1.5 monitors, set and deleted while it runs (a real server's
+// outputs changing are the session scenarios').
 TEST(DisplayChange, MonitorListChangesAreFollowed) {
   Xvfb x(1280, 480);
   Display* dpy = x.Dpy();
@@ -199,49 +134,6 @@ class OutputChangesTest : public ::testing::Test {
   Window m_desktop = 0;
   std::optional<Process> m_saver;  // ends before the server
 };
-
-// Three changes that ended the saver every time: the first leaves the
-// pointer where no output is any more and the server puts it back on one;
-// the last makes another output primary, so that the clock's and a black
-// window move under the pointer, which the server moves again as outputs
-// go and come back. None of it is the user's doing.
-TEST_F(OutputChangesTest, PointerPutBackAndWindowsMovedUnderItIsNoMove) {
-  const std::vector<std::vector<Output>> changes = {
-      {{0, 0, 800, 600, true}, {800, 0, 640, 480, false}, {1440, 0, 640, 480, false}},
-      {{0, 0, 1280, 720, true}, {1312, 75, 1024, 768, false}},
-      {{0, 0, 800, 600, false}, {800, 0, 1024, 768, false}, {1824, 0, 1280, 720, true}}};
-  for (const std::vector<Output>& outputs : changes) {
-    ASSERT_TRUE(m_x->SetOutputs(outputs));
-    // Time for the saver to follow, and for any report it would take for
-    // a move to reach it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(m_saver->Running()) << "ended by itself; " << m_saver->Stderr();
-  }
-  EXPECT_TRUE(ClockOver({"", 1824, 0, 1280, 720, true})) << "the clock is not on the primary";
-  // The user's real motion still ends it: its first report after the
-  // changes only tells where the pointer is, the next one moves it.
-  MovePointer(m_x->Dpy(), 1410, 300);
-  MovePointer(m_x->Dpy(), 1411, 300);
-  ExpectEndedAndGone();
-}
-
-// The primary output right of another, then below another, with the
-// pointer resting on the other one: the changes leave it running, and the
-// user's real motion there ends it (a place left of or above the primary's
-// corner is on a monitor as much as any).
-TEST_F(OutputChangesTest, RealMotionEndsItWhereverThePrimaryIs) {
-  MovePointer(m_x->Dpy(), 300, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(m_x->SetOutputs({{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}}));
-  EXPECT_TRUE(ClockOver({"", 800, 0, 1024, 768, true})) << "the clock is not on the primary";
-  ASSERT_TRUE(m_x->SetOutputs({{0, 0, 800, 600, false}, {0, 600, 1024, 768, true}}));
-  EXPECT_TRUE(ClockOver({"", 0, 600, 1024, 768, true})) << "the clock is not on the primary";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(m_saver->Running()) << "ended by itself; " << m_saver->Stderr();
-  MovePointer(m_x->Dpy(), 310, 200);
-  MovePointer(m_x->Dpy(), 320, 200);
-  ExpectEndedAndGone();
-}
 
 // A dock waking, a KVM switching, monitors sleeping: outputs switched off
 // and on, given other modes and places, and the primary moved among them

@@ -348,6 +348,84 @@ TEST_P(SessionLayoutTest, ClockOnThePrimaryOthersBlackAndAnyInputEndsIt) {
   ExpectSaid();
 }
 
+namespace {
+
+// How long a monitor plugged in may show what was under the saver.
+const int kCoveredWithinMs = 2000;
+
+// The clock shows on the layout's primary monitor, every other one is
+// black, and no window of the program is left over a monitor that went
+// (where the kind tells).
+::testing::AssertionResult Follows(const SessionKind& kind, const Session& session,
+                                   const Layout& layout) {
+  const Monitor& primary = layout.monitors[0];
+  const bool tellsWindows = kind.can.count(Can::TellWindows) > 0;
+  for (size_t i = 1; i < layout.monitors.size(); ++i) {
+    const Monitor& mon = layout.monitors[i];
+    if (!WaitFor(
+            [&] {
+              return (!tellsWindows || session.WindowOver(AreaOf(mon))) &&
+                     BlackBeyond(session, mon, primary);
+            },
+            kCoveredWithinMs + session.FrameDelayMs()))
+      return ::testing::AssertionFailure()
+             << mon.name
+             << " is not covered in black: " << Describe(session.ScreenArea(AreaOf(mon)));
+  }
+  std::string shown;
+  if (!WaitFor(
+          [&] {
+            return ShowsRecentTime(shown = DecodeFace(session.ScreenArea(AreaOf(primary))).digits);
+          },
+          10000))
+    return ::testing::AssertionFailure()
+           << "the clock is not on " << primary.name << ": shows " << shown;
+  if (tellsWindows && !WaitFor([&] { return session.WindowsOnlyOver(layout); }, 2000))
+    return ::testing::AssertionFailure() << "a window outlived its monitor";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const MonitorChange& change) {
+  return os << change.name;
+}
+
+TEST_P(SessionMonitorsTest, TheClockFollowsThePrimaryAndOnlyTheUserEndsIt) {
+  auto [kind, change] = GetParam();
+  const Layout& from = change.from;
+  if (!Open(
+          kind, {Can::Layouts, Can::ChangeMonitors, Giving(change.end)},
+          [&](const SessionKind& k) { return k.makeLayout(from); }, from.monitors[0].width,
+          from.monitors[0].height))
+    return;
+  Session& session = *m_session;
+  auto [restX, restY] = RestingPlace(from);
+  ASSERT_TRUE(session.Move(restX, restY));
+  Process& saver = Start();
+  ASSERT_TRUE(Follows(*m_kind, session, from));
+  for (const Layout& layout : change.changes) {
+    ASSERT_TRUE(session.SetMonitors(layout)) << "the monitors did not change to " << layout;
+    EXPECT_TRUE(Follows(*m_kind, session, layout)) << "after the change to " << layout;
+    ASSERT_TRUE(saver.Running()) << "ended by the change to " << layout << "; " << saver.Stderr();
+  }
+  // Time for any report the changes would take for a move to reach it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(saver.Running()) << "ended by itself; " << saver.Stderr();
+  if (change.end == SessionInput::Motion) {
+    // The pointer's first report after a change may only tell where it
+    // is; the next ones move it, to and fro (the changes may have left it
+    // at an edge of the layout, past which it moves no further).
+    for (int i = 0; i < 10 && saver.Running(); ++i)
+      ASSERT_TRUE(session.Move(restX + (i % 2 ? 0 : 7), restY));
+  } else {
+    ASSERT_TRUE(session.Give(change.end));
+  }
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + session.CloseDelayMs()), 0);
+  ExpectNothingLeft(*m_kind, session);
+  ExpectSaid();
+}
+
 TEST_P(SessionSignalTest, EndsItAtOnceAndQuietly) {
   auto [kind, signal, inAHostsWindow] = GetParam();
   std::vector<Can> needs = {Can::Signal};
@@ -463,6 +541,50 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionFrozenClockTest,
                          FrozenClockName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryLayout()),
                          SessionLayoutName);
+// A monitor plugged in, the primary one unplugged, another made primary;
+// and, with nobody at the keyboard, changes that move the pointer or the
+// windows under it: it leaves a monitor that shrank, the clock and black
+// windows move under it, the primary goes right of and below another (a
+// place left of or above its corner is on a monitor as much as any).
+std::vector<MonitorChange> MonitorChanges() {
+  const Monitor kFirst = {"FIRST", 0, 0, 800, 600, true};
+  const Monitor kSide = {"SIDE", 800, 0, 640, 480, false};
+  return {
+      {"AMonitorComes",
+       {"One", {kFirst}},
+       {{"Two", {kFirst, kSide}}, {"Three", {kFirst, kSide, {"BELOW", 0, 600, 320, 240, false}}}},
+       SessionInput::Key},
+      {"ThePrimaryGoes",
+       {"Two", {kFirst, kSide}},
+       {{"SideAlone", {{"SIDE", 0, 0, 640, 480, true}}}},
+       SessionInput::Key},
+      {"AnotherIsMadePrimary",
+       {"Two", {kFirst, kSide}},
+       {{"SidePrimary", {{"SIDE", 800, 0, 640, 480, true}, {"FIRST", 0, 0, 800, 600, false}}}},
+       SessionInput::Key},
+      {"UnderARestingPointer",
+       {"Two", {{"FIRST", 0, 0, 1024, 768, true}, {"SIDE", 1024, 0, 800, 600, false}}},
+       {{"ThreeSmaller",
+         {{"FIRST", 0, 0, 800, 600, true},
+          {"SIDE", 800, 0, 320, 240, false},
+          {"THIRD", 1120, 0, 640, 480, false}}},
+        {"FirstUnderThePointer",
+         {{"FIRST", 0, 0, 1280, 720, true}, {"SIDE", 1312, 75, 1024, 768, false}}},
+        {"ThirdPrimary",
+         {{"THIRD", 1824, 0, 1280, 720, true},
+          {"FIRST", 0, 0, 800, 600, false},
+          {"SIDE", 800, 0, 1024, 768, false}}},
+        {"PrimaryRight", {{"FIRST", 800, 0, 1024, 768, true}, {"SIDE", 0, 0, 800, 600, false}}},
+        {"PrimaryBelow", {{"FIRST", 0, 300, 1024, 468, true}, {"SIDE", 0, 0, 1224, 300, false}}}},
+       SessionInput::Motion}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionMonitorsTest,
+    ::testing::Combine(::testing::ValuesIn(SessionNames()), ::testing::ValuesIn(MonitorChanges())),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, MonitorChange>>& p) {
+      return std::get<0>(p.param) + std::get<1>(p.param).name;
+    });
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSignalTest,
                          ::testing::Combine(::testing::ValuesIn(SessionNames()),
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -95,6 +95,20 @@ class SessionFrozenClockTest
 class SessionLayoutTest : public SessionFixture,
                           public ::testing::WithParamInterface<
                               std::tuple<std::string, harness::Layout, harness::SessionInput>> {};
+// Monitors that change while the saver runs, the pointer resting over the
+// last one: after each change the clock is on the primary monitor and every
+// other one is black, and nothing of it ends the saver; the user's input
+// then ends it with 0, leaving nothing.
+struct MonitorChange {
+  const char* name;
+  harness::Layout from;
+  std::vector<harness::Layout> changes;
+  harness::SessionInput end;  // a key or a motion
+};
+std::ostream& operator<<(std::ostream& os, const MonitorChange& change);
+class SessionMonitorsTest
+    : public SessionFixture,
+      public ::testing::WithParamInterface<std::tuple<std::string, MonitorChange>> {};
 // SIGTERM, SIGINT and SIGHUP end the Linux program at once, quietly,
 // taking its windows with it: the full-screen saver, and the clock in a
 // host's window (where the kind lends one).

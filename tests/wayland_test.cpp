@@ -278,53 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RestingCase{"OtherAboveNoneAtTheOrigin", 640, 480, 640, 0, "HEADLESS-1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Outputs that come while it runs go black, and the clock stays.
-TEST(Wayland, BlackensOutputsThatCome) {
-  Sway sway(800, 600);
-  Process saver(SaverCommand(), sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
-  ASSERT_TRUE(sway.AddOutput(320, 240, 0, 600));
-  for (const char* output : {"HEADLESS-2", "HEADLESS-3"})
-    EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot(output), 0x000000); }, 5000))
-        << output << ": " << Describe(sway.Shot(output));
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"})
-    EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(output)); }, 2000))
-        << output << ": " << Describe(sway.Shot(output));
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-// The clock's output unplugged (as the relay tells it): the clock moves to
-// the first output left, at its size, and the other monitor's black surface
-// goes with it.
-TEST(Wayland, ClockMovesWhenItsOutputGoes) {
-  Sway sway(800, 600);
-  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
-  Process saver(SaverCommand(), sway.RelayEnv(false));
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  EXPECT_TRUE(WaitFor([&] { return AllOf(sway.Shot("HEADLESS-2"), 0x000000); }, 5000));
-  sway.UnplugFirstOutput();
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown))
-      << shown << " " << Describe(sway.Shot("HEADLESS-2"));
-  // Nothing of the saver is left where the clock was (the compositor
-  // still shows that output; the saver no longer knows it).
-  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot("HEADLESS-1")); }, 2000))
-      << Describe(sway.Shot("HEADLESS-1"));
-  EXPECT_TRUE(saver.Running());
-  ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-// The same with the compositor held still while the output goes, just as a
-// second ends: the clock's new surface must get no frame (the timer's)
-// before the compositor has configured it, which it does only once it runs
-// again. Three times, for the timer to land in the window each time.
+// The clock's output unplugged as the relay tells it (the compositor still
+// shows it; the saver no longer knows it), with the compositor held still
+// while the output goes, just as a second ends: the clock's new surface must
+// get no frame (the timer's) before the compositor has configured it, which
+// it does only once it runs again; nothing of the saver is left where the
+// clock was. Three times, for the timer to land in the window each time.
 TEST(Wayland, ClockMovesWhenItsOutputGoesWhileTheCompositorIsHeld) {
   const int kMoves = 3;
   Sway sway(640, 480);
@@ -341,6 +300,9 @@ TEST(Wayland, ClockMovesWhenItsOutputGoesWhileTheCompositorIsHeld) {
     std::string output = "HEADLESS-" + std::to_string(move + 1);
     ASSERT_TRUE(ShowsTheTime(sway, output, 640, 480, &shown))
         << output << ": " << shown << " " << Describe(sway.Shot(output));
+    std::string left = "HEADLESS-" + std::to_string(move);
+    EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(sway.Shot(left)); }, 2000))
+        << left << ": " << Describe(sway.Shot(left));
     ASSERT_TRUE(saver.Running());
   }
   ASSERT_TRUE(sway.Key());
@@ -391,22 +353,23 @@ TEST(Wayland, ClockMovesCostNoMemory) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
 }
 
-// Outputs reconfigured again and again (mode, scale, transform, place)
-// under a pointer resting over a black surface: nothing the compositor
-// reports then is the user's motion, and the saver runs on.
-TEST(Wayland, OutputChangesUnderARestingPointerDoNotEndIt) {
+// Outputs given other scales and transforms again and again under a
+// pointer resting over a black surface: nothing the compositor reports then
+// is the user's motion, and the saver runs on. (Modes and places are the
+// session scenarios'.)
+TEST(Wayland, ScaleAndTransformChangesUnderARestingPointerDoNotEndIt) {
   Sway sway(800, 600);
   ASSERT_TRUE(sway.AddOutput(640, 480, 800));
   ASSERT_TRUE(sway.Msg("seat - cursor set 1000 200"));
   Process saver(SaverCommand(), sway.Env());
   std::string shown;
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  const char* const kChanges[] = {"mode 800x600",     "scale 2",    "scale 1",   "transform 90",
-                                  "transform normal", "pos 820 40", "pos 800 0", "mode 640x480"};
+  const char* const kChanges[] = {"scale 2",       "transform 90", "scale 1.5",
+                                  "transform 270", "scale 1",      "transform normal"};
   for (int i = 0; i < 30; ++i) {
-    ASSERT_TRUE(sway.Msg(std::string("output HEADLESS-2 ") + kChanges[i % 8]));
+    ASSERT_TRUE(sway.Msg(std::string("output HEADLESS-2 ") + kChanges[i % 6]));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(saver.Running()) << "ended after change " << i << ": " << kChanges[i % 8];
+    ASSERT_TRUE(saver.Running()) << "ended after change " << i << ": " << kChanges[i % 6];
   }
   ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
   ASSERT_TRUE(saver.Running());
@@ -510,21 +473,6 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   EXPECT_EQ(second.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(Troubles(first.Stderr()), "");
   EXPECT_EQ(Troubles(second.Stderr()), "");
-}
-
-// Without a layer shell, after the clock moved, its new window has the
-// keyboard: a key ends it.
-TEST(WaylandWithoutLayerShell, AKeyEndsItAfterTheClockMoved) {
-  Sway sway(800, 600);
-  ASSERT_TRUE(sway.AddOutput(640, 480, 800));
-  Process saver(SaverCommand(), sway.RelayEnv(true));
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  sway.UnplugFirstOutput();
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-2", 640, 480, &shown)) << shown;
-  ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
 }
 
 TEST(Wayland, SwayidleStartsItAndInputEndsIt) {

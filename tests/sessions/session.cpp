@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& os, Can what) {
       "RightButton", "Motion",        "Focus",          "WatchEachSecond",
       "Signal",      "ShallowScreen", "Layouts",        "OverlappingLayouts",
       "TellWindows", "TellActive",    "TellLeftBehind", "KillEarly",
-      "Freeze",      "RunOnX11",      "LendWindow"};
+      "Freeze",      "RunOnX11",      "LendWindow",     "ChangeMonitors"};
   return os << kNames[(int)what];
 }
 
@@ -68,6 +68,8 @@ std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
       why << k << " cannot stop its server";
     else if (what == Can::LendWindow)
       why << k << " lends the program no other program's window";
+    else if (what == Can::ChangeMonitors)
+      why << k << " cannot change its monitors while the program runs";
     else if (what == Can::RunOnX11)
       why << k << "'s program does not run on X11";
     else

@@ -51,6 +51,7 @@ enum class Can {
   Freeze,              // stop the server, which then accepts and never answers
   RunOnX11,            // the program there runs on X11, beside a broken Wayland display
   LendWindow,          // lend the program another program's window, as the X11 hosts do
+  ChangeMonitors,      // change the monitors of a session made with a layout (SetMonitors)
 };
 std::ostream& operator<<(std::ostream& os, Can what);
 // The capability of giving the input.
@@ -92,6 +93,16 @@ class Session {
   // hosts give it ("" where it failed; Can::LendWindow). It is not the
   // program's, nor left behind by it.
   virtual std::string LendWindow(const Area& /*area*/) { return ""; }
+  // Makes the monitors of a session made with a layout the other layout's
+  // while the program runs, as monitors are plugged in, unplugged, moved,
+  // given another mode or made primary: a monitor of the same name is the
+  // same one, moved or resized (Can::ChangeMonitors). False where that
+  // failed.
+  virtual bool SetMonitors(const Layout& /*layout*/) { return false; }
+  // Whether every window of the program lies exactly over a monitor of the
+  // layout or over the whole screen (Can::TellWindows): none outlived its
+  // monitor.
+  virtual bool WindowsOnlyOver(const Layout& /*layout*/) const { return true; }
   // How long after the program shows a frame the screen read back may still
   // hold the one before: the compositor's own delay, which timing bounds
   // allow for.

@@ -125,6 +125,8 @@ class Sway {
                                        std::to_string(width) + "x" + std::to_string(height) +
                                        " pos " + std::to_string(x) + " " + std::to_string(y));
   }
+  // The output AddOutput plugged in last.
+  std::string LastOutput() const { return "HEADLESS-" + std::to_string(m_outputs); }
   // Types a key on the seat's keyboard: A, unless Alt_L is named.
   bool Key(const std::string& name = "") const {
     if (!name.empty() && name != "Alt_L") return false;

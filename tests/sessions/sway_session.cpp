@@ -3,6 +3,7 @@
 // there (sway 1.7 keeps it with the first exclusive one). And the same sway
 // through a relay that hides its layer shell, as compositors without one
 // are: the program's fullscreen toplevels, one an output.
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -17,19 +18,20 @@ namespace {
 class SwaySession : public Session {
  public:
   SwaySession(int width, int height, bool layerShell)
-      : m_sway(width, height), m_env(Env(m_sway, layerShell)) {}
+      : m_sway(width, height), m_env(Env(m_sway, layerShell)), m_outputs{{"", "HEADLESS-1"}} {}
   // The layout's monitors as headless outputs, moved so that the primary
   // one is at the layout's origin: Wayland has no primary output, and the
   // program takes the one there for its clock.
   SwaySession(const Layout& layout, bool layerShell)
       : m_sway(layout.monitors[0].width, layout.monitors[0].height),
-        m_outputs((int)layout.monitors.size()),
+        m_outputs{{layout.monitors[0].name, "HEADLESS-1"}},
         m_dx(-layout.monitors[0].x),
         m_dy(-layout.monitors[0].y) {
     for (size_t i = 1; i < layout.monitors.size(); ++i) {
       const Monitor& m = layout.monitors[i];
       if (!m_sway.AddOutput(m.width, m.height, m.x + m_dx, m.y + m_dy))
         throw std::runtime_error("sway did not add an output");
+      m_outputs[m.name] = m_sway.LastOutput();
     }
     // A surface is told of the pointer as it appears under it.
     auto [x, y] = RestingPlace(layout);
@@ -45,11 +47,33 @@ class SwaySession : public Session {
   // Outputs that show more than the desktop and a cursor.
   std::string LeftBehind() const override {
     std::string left;
-    for (int i = 1; i <= m_outputs; ++i) {
-      std::string output = "HEADLESS-" + std::to_string(i);
+    for (const auto& [monitor, output] : m_outputs)
       if (!ShowsTheDesktop(m_sway.Shot(output))) left += " over " + output;
-    }
     return left;
+  }
+  // Outputs plugged in, reconfigured, then unplugged (sway keeps one at
+  // least), all moved so that the primary one is at the origin.
+  bool SetMonitors(const Layout& layout) override {
+    m_dx = -layout.monitors[0].x;
+    m_dy = -layout.monitors[0].y;
+    std::map<std::string, std::string> outputs;
+    for (const Monitor& m : layout.monitors) {
+      if (auto it = m_outputs.find(m.name); it != m_outputs.end()) {
+        outputs[m.name] = it->second;
+        continue;
+      }
+      if (!m_sway.AddOutput(m.width, m.height, m.x + m_dx, m.y + m_dy)) return false;
+      outputs[m.name] = m_sway.LastOutput();
+    }
+    for (const auto& [monitor, output] : m_outputs)
+      if (!outputs.count(monitor) && !m_sway.Msg("output " + output + " unplug")) return false;
+    m_outputs = outputs;
+    for (const Monitor& m : layout.monitors)
+      if (!m_sway.Msg("output " + outputs[m.name] + " mode " + std::to_string(m.width) + "x" +
+                      std::to_string(m.height) + " pos " + std::to_string(m.x + m_dx) + " " +
+                      std::to_string(m.y + m_dy)))
+        return false;
+    return true;
   }
   bool Give(SessionInput input) override {
     switch (input) {
@@ -101,8 +125,8 @@ class SwaySession : public Session {
   Sway m_sway;
   std::vector<std::string> m_env;
   std::optional<std::pair<int, int>> m_pointer;  // where Move put it
-  int m_outputs = 1;
-  int m_dx = 0, m_dy = 0;  // from the layout's coordinates to sway's
+  std::map<std::string, std::string> m_outputs;  // each monitor's output
+  int m_dx = 0, m_dy = 0;                        // from the layout's coordinates to sway's
 };
 
 // cage, a kiosk without a layer shell, nested in the sway: one output, as
@@ -136,7 +160,7 @@ SessionKind SwayKind(const char* name, bool layerShell) {
   kind.can = {
       Can::Key,    Can::AltKey,          Can::LeftButton, Can::MiddleButton,   Can::RightButton,
       Can::Motion, Can::WatchEachSecond, Can::Signal,     Can::TellLeftBehind, Can::KillEarly,
-      Can::Freeze};
+      Can::Freeze, Can::ChangeMonitors};
   // A toplevel covers its whole output: it cannot leave the part another
   // output shows.
   if (layerShell) kind.can.insert(Can::OverlappingLayouts);

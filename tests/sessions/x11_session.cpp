@@ -118,6 +118,21 @@ std::string X11Session::LeftBehind() const {
   return left;
 }
 
+bool X11Session::WindowsOnlyOver(const Layout& layout) const {
+  Display* dpy = Dpy();
+  for (Window w : TopLevels(dpy)) {
+    if (w == m_desktop || w == m_other || w == m_lent || !Ours(dpy, w)) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) continue;  // gone meanwhile
+    bool over = a.x == 0 && a.y == 0 && a.width == DisplayWidth(dpy, DefaultScreen(dpy)) &&
+                a.height == DisplayHeight(dpy, DefaultScreen(dpy));
+    for (const Monitor& m : layout.monitors)
+      over = over || (a.x == m.x && a.y == m.y && a.width == m.width && a.height == m.height);
+    if (!over) return false;
+  }
+  return true;
+}
+
 std::unique_ptr<Xorg> XorgWith(const std::vector<Output>& outputs) {
   auto x = std::make_unique<Xorg>();
   if (!x->SetOutputs(outputs)) throw std::runtime_error("Xorg did not light the outputs");
@@ -225,11 +240,15 @@ SessionKind X11Kind(const char* name, std::function<std::unique_ptr<Session>(int
 }
 
 // Xorg's dummy outputs, lit as the layout's monitors (or one of the size):
-// real RandR outputs, as a desk's monitors are.
+// real RandR outputs, as a desk's monitors are, which change as a desk's
+// do (the screen growing and shrinking with them).
 class XorgSession : public X11Session {
  public:
   XorgSession(int width, int height) : X11Session(XorgWith({{0, 0, width, height, true}}), false) {}
   explicit XorgSession(const Layout& layout) : X11Session(XorgWith(Outputs(layout)), true) {}
+  bool SetMonitors(const Layout& layout) override {
+    return static_cast<Xorg&>(*m_x).SetOutputs(Outputs(layout));
+  }
 };
 
 // The Linux program on an Xvfb: one screen (also of 16 bits a pixel), or
@@ -259,6 +278,7 @@ SessionKind XorgKind() {
         return std::make_unique<XorgSession>(layout);
       });
   kind.unavailable = NoXorg;
+  kind.can.insert(Can::ChangeMonitors);
   return kind;
 }
 

@@ -29,6 +29,7 @@ class X11Session : public Session {
   bool WindowOver(const Area& area) const override;
   bool ClockActive(const Monitor& primary) const override;
   std::string LeftBehind() const override;
+  bool WindowsOnlyOver(const Layout& layout) const override;
 
  protected:
   // On the server, over a white desktop when desktop is true.
