@@ -385,6 +385,19 @@ const int kCoveredWithinMs = 2000;
   return ::testing::AssertionSuccess();
 }
 
+// Whether a monitor of one layout of the change is missing from the next.
+bool Unplugs(const MonitorChange& change) {
+  const Layout* before = &change.from;
+  for (const Layout& after : change.changes) {
+    for (const Monitor& m : before->monitors)
+      if (std::none_of(after.monitors.begin(), after.monitors.end(),
+                       [&](const Monitor& a) { return std::string(a.name) == m.name; }))
+        return true;
+    before = &after;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const MonitorChange& change) {
@@ -394,10 +407,11 @@ std::ostream& operator<<(std::ostream& os, const MonitorChange& change) {
 TEST_P(SessionMonitorsTest, TheClockFollowsThePrimaryAndOnlyTheUserEndsIt) {
   auto [kind, change] = GetParam();
   const Layout& from = change.from;
+  std::vector<Can> needs = {Can::Layouts, Can::ChangeMonitors, Giving(change.end)};
+  if (Unplugs(change)) needs.push_back(Can::UnplugMonitors);
   if (!Open(
-          kind, {Can::Layouts, Can::ChangeMonitors, Giving(change.end)},
-          [&](const SessionKind& k) { return k.makeLayout(from); }, from.monitors[0].width,
-          from.monitors[0].height))
+          kind, needs, [&](const SessionKind& k) { return k.makeLayout(from); },
+          from.monitors[0].width, from.monitors[0].height))
     return;
   Session& session = *m_session;
   auto [restX, restY] = RestingPlace(from);
@@ -547,36 +561,44 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionLayoutTest, ::testing::ValuesIn(EveryL
 // windows move under it, the primary goes right of and below another (a
 // place left of or above its corner is on a monitor as much as any).
 std::vector<MonitorChange> MonitorChanges() {
-  const Monitor kFirst = {"FIRST", 0, 0, 800, 600, true};
-  const Monitor kSide = {"SIDE", 800, 0, 640, 480, false};
-  return {
-      {"AMonitorComes",
-       {"One", {kFirst}},
-       {{"Two", {kFirst, kSide}}, {"Three", {kFirst, kSide, {"BELOW", 0, 600, 320, 240, false}}}},
-       SessionInput::Key},
-      {"ThePrimaryGoes",
-       {"Two", {kFirst, kSide}},
-       {{"SideAlone", {{"SIDE", 0, 0, 640, 480, true}}}},
-       SessionInput::Key},
-      {"AnotherIsMadePrimary",
-       {"Two", {kFirst, kSide}},
-       {{"SidePrimary", {{"SIDE", 800, 0, 640, 480, true}, {"FIRST", 0, 0, 800, 600, false}}}},
-       SessionInput::Key},
-      {"UnderARestingPointer",
-       {"Two", {{"FIRST", 0, 0, 1024, 768, true}, {"SIDE", 1024, 0, 800, 600, false}}},
-       {{"ThreeSmaller",
-         {{"FIRST", 0, 0, 800, 600, true},
-          {"SIDE", 800, 0, 320, 240, false},
-          {"THIRD", 1120, 0, 640, 480, false}}},
-        {"FirstUnderThePointer",
-         {{"FIRST", 0, 0, 1280, 720, true}, {"SIDE", 1312, 75, 1024, 768, false}}},
-        {"ThirdPrimary",
-         {{"THIRD", 1824, 0, 1280, 720, true},
-          {"FIRST", 0, 0, 800, 600, false},
-          {"SIDE", 800, 0, 1024, 768, false}}},
-        {"PrimaryRight", {{"FIRST", 800, 0, 1024, 768, true}, {"SIDE", 0, 0, 800, 600, false}}},
-        {"PrimaryBelow", {{"FIRST", 0, 300, 1024, 468, true}, {"SIDE", 0, 0, 1224, 300, false}}}},
-       SessionInput::Motion}};
+  // (Built a layout at a time: GCC 12 and 14 warn falsely of one table of
+  // nested lists.)
+  std::vector<MonitorChange> rows;
+  auto row = [&](const char* name, const Layout& from, SessionInput end) -> MonitorChange& {
+    rows.push_back(MonitorChange{name, from, {}, end});
+    return rows.back();
+  };
+  const Monitor first = {"FIRST", 0, 0, 800, 600, true};
+  const Monitor side = {"SIDE", 800, 0, 640, 480, false};
+  const Layout two = {"Two", {first, side}};
+  MonitorChange& comes = row("AMonitorComes", {"One", {first}}, SessionInput::Key);
+  comes.changes.push_back(two);
+  comes.changes.push_back({"Three", {first, side, {"BELOW", 0, 600, 320, 240, false}}});
+  row("ThePrimaryGoes", two, SessionInput::Key)
+      .changes.push_back({"SideAlone", {{"SIDE", 0, 0, 640, 480, true}}});
+  row("AnotherIsMadePrimary", two, SessionInput::Key)
+      .changes.push_back(
+          {"SidePrimary", {{"SIDE", 800, 0, 640, 480, true}, {"FIRST", 0, 0, 800, 600, false}}});
+  MonitorChange& resting =
+      row("UnderARestingPointer",
+          {"Two", {{"FIRST", 0, 0, 1024, 768, true}, {"SIDE", 1024, 0, 800, 600, false}}},
+          SessionInput::Motion);
+  resting.changes.push_back({"ThreeSmaller",
+                             {{"FIRST", 0, 0, 800, 600, true},
+                              {"SIDE", 800, 0, 320, 240, false},
+                              {"THIRD", 1120, 0, 640, 480, false}}});
+  resting.changes.push_back(
+      {"FirstUnderThePointer",
+       {{"FIRST", 0, 0, 1280, 720, true}, {"SIDE", 1312, 75, 1024, 768, false}}});
+  resting.changes.push_back({"ThirdPrimary",
+                             {{"THIRD", 1824, 0, 1280, 720, true},
+                              {"FIRST", 0, 0, 800, 600, false},
+                              {"SIDE", 800, 0, 1024, 768, false}}});
+  resting.changes.push_back(
+      {"PrimaryRight", {{"FIRST", 800, 0, 1024, 768, true}, {"SIDE", 0, 0, 800, 600, false}}});
+  resting.changes.push_back(
+      {"PrimaryBelow", {{"FIRST", 0, 300, 1024, 468, true}, {"SIDE", 0, 0, 1224, 300, false}}});
+  return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,12 +31,13 @@ std::vector<SessionInput> EverySessionInput() {
 }
 
 std::ostream& operator<<(std::ostream& os, Can what) {
-  static const char* const kNames[] = {
-      "Key",         "AltKey",        "LeftButton",     "MiddleButton",
-      "RightButton", "Motion",        "Focus",          "WatchEachSecond",
-      "Signal",      "ShallowScreen", "Layouts",        "OverlappingLayouts",
-      "TellWindows", "TellActive",    "TellLeftBehind", "KillEarly",
-      "Freeze",      "RunOnX11",      "LendWindow",     "ChangeMonitors"};
+  static const char* const kNames[] = {"Key",           "AltKey",          "LeftButton",
+                                       "MiddleButton",  "RightButton",     "Motion",
+                                       "Focus",         "WatchEachSecond", "Signal",
+                                       "ShallowScreen", "Layouts",         "OverlappingLayouts",
+                                       "TellWindows",   "TellActive",      "TellLeftBehind",
+                                       "KillEarly",     "Freeze",          "RunOnX11",
+                                       "LendWindow",    "ChangeMonitors",  "UnplugMonitors"};
   return os << kNames[(int)what];
 }
 
@@ -45,9 +46,10 @@ Can Giving(SessionInput input) { return (Can)(int)input; }
 std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
   if (std::string why = kind.unavailable(); !why.empty()) return why;
   for (Can what : needs) {
-    if (what == Can::Layouts && kind.makeLayout)
-      if (std::string why = kind.layoutsUnavailable(); !why.empty()) return why;
-    if (kind.can.count(what)) continue;
+    if (kind.can.count(what)) {
+      if (std::string why = kind.cannotHere(what); !why.empty()) return why;
+      continue;
+    }
     std::ostringstream why;
     const std::string& k = kind.name;
     if (what <= Can::Focus)
@@ -70,6 +72,8 @@ std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
       why << k << " lends the program no other program's window";
     else if (what == Can::ChangeMonitors)
       why << k << " cannot change its monitors while the program runs";
+    else if (what == Can::UnplugMonitors)
+      why << k << " cannot unplug a monitor";
     else if (what == Can::RunOnX11)
       why << k << "'s program does not run on X11";
     else

@@ -52,6 +52,7 @@ enum class Can {
   RunOnX11,            // the program there runs on X11, beside a broken Wayland display
   LendWindow,          // lend the program another program's window, as the X11 hosts do
   ChangeMonitors,      // change the monitors of a session made with a layout (SetMonitors)
+  UnplugMonitors,      // ... unplugging some of them too
 };
 std::ostream& operator<<(std::ostream& os, Can what);
 // The capability of giving the input.
@@ -131,8 +132,9 @@ struct SessionKind {
   // A session whose monitors or outputs are the layout's, over a desktop
   // that must not show through.
   std::function<std::unique_ptr<Session>(const Layout& layout)> makeLayout = {};
-  // Why it cannot be made with a layout here ("" when it can).
-  std::function<std::string()> layoutsUnavailable = [] { return std::string(); };
+  // Why it cannot do what it can here ("" when it can): a program
+  // missing, a version that cannot.
+  std::function<std::string(Can)> cannotHere = [](Can) { return std::string(); };
 };
 
 // Why the kind cannot run a scenario that needs these here ("" when it

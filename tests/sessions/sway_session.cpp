@@ -158,14 +158,24 @@ SessionKind SwayKind(const char* name, bool layerShell) {
     return std::make_unique<SwaySession>(width, height, layerShell);
   };
   kind.can = {
-      Can::Key,    Can::AltKey,          Can::LeftButton, Can::MiddleButton,   Can::RightButton,
-      Can::Motion, Can::WatchEachSecond, Can::Signal,     Can::TellLeftBehind, Can::KillEarly,
-      Can::Freeze, Can::ChangeMonitors};
+      Can::Key,    Can::AltKey,          Can::LeftButton,    Can::MiddleButton,   Can::RightButton,
+      Can::Motion, Can::WatchEachSecond, Can::Signal,        Can::TellLeftBehind, Can::KillEarly,
+      Can::Freeze, Can::ChangeMonitors,  Can::UnplugMonitors};
   // A toplevel covers its whole output: it cannot leave the part another
   // output shows.
   if (layerShell) kind.can.insert(Can::OverlappingLayouts);
   kind.makeLayout = [layerShell](const Layout& layout) -> std::unique_ptr<Session> {
     return std::make_unique<SwaySession>(layout, layerShell);
+  };
+  kind.cannotHere = [layerShell](Can what) -> std::string {
+    if (what != Can::ChangeMonitors && what != Can::UnplugMonitors) return "";
+    if (Sway::Version() >= 108) return "";
+    // sway 1.7 takes a toplevel's keyboard and gives it back whenever an
+    // output changes, as a lock screen coming up does; nobody runs sway
+    // without its layer shell.
+    if (!layerShell)
+      return "sway 1.7 takes a toplevel's keyboard and gives it back as outputs move";
+    return what == Can::UnplugMonitors ? "sway 1.7 cannot unplug a headless output" : "";
   };
   return kind;
 }

@@ -74,7 +74,7 @@ const bool kRegistered = RegisterSession([] {
   kind.makeLayout = [](const Layout& layout) -> std::unique_ptr<Session> {
     return std::make_unique<WineSession>(layout);
   };
-  kind.layoutsUnavailable = NoXorg;
+  kind.cannotHere = [](Can what) { return what == Can::Layouts ? NoXorg() : std::string(); };
   return kind;
 }());
 

@@ -278,7 +278,7 @@ SessionKind XorgKind() {
         return std::make_unique<XorgSession>(layout);
       });
   kind.unavailable = NoXorg;
-  kind.can.insert(Can::ChangeMonitors);
+  kind.can.insert({Can::ChangeMonitors, Can::UnplugMonitors});
   return kind;
 }
 
