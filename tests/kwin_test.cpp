@@ -1,7 +1,6 @@
 // The program on a virtual KWin: fractional scales drawn for through a
-// viewport, and KDE's own lock.
+// viewport. (KDE's own lock is the session scenarios'.)
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
 
 #include <string>
 
@@ -36,29 +35,6 @@ TEST(Kwin, DrawsInPhysicalPixelsAtAFractionalScale) {
       << shown << " " << Describe(img);
   EXPECT_EQ(BannerFaults(img, BannerFont), "");
   EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-// KDE's own lock (KWin 5.27's kscreenlocker): the lock coming ends the
-// saver; a saver started while the session is locked never gets the
-// keyboard, and ends at the first key typed at the lock once the user has
-// been away. (KWin shows nothing of it while locked, nor lets it be read.)
-TEST(Kwin, TheLockEndsItAndAKeyTypedAtTheLockEndsOneStartedUnderIt) {
-  Kwin kwin(800, 600, 1, true);
-  Process saver(SaverCommand(), kwin.Env());
-  std::string shown;
-  ASSERT_TRUE(
-      WaitFor([&] { return ShowsRecentTime(shown = DecodeFace(kwin.Shot()).digits); }, 15000))
-      << shown;
-  ASSERT_TRUE(kwin.Lock());
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), 0) << "the saver stayed over the lock";
-  Process under(SaverCommand(), kwin.Env());
-  ASSERT_TRUE(WaitFor([&] { return TimesSaid(under.Stderr(), "the user is away") > 0; }, 10000))
-      << under.Stderr();
-  ASSERT_TRUE(under.Running());
-  ASSERT_TRUE(kwin.Input({"key", std::to_string(KEY_A)}));
-  EXPECT_EQ(under.Wait(kInputEndsItMs), 0) << "the key typed at the lock did not end the saver";
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-  EXPECT_EQ(Troubles(under.Stderr()), "");
 }
 
 }  // namespace

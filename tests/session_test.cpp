@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -440,6 +441,77 @@ TEST_P(SessionMonitorsTest, TheClockFollowsThePrimaryAndOnlyTheUserEndsIt) {
   ExpectSaid();
 }
 
+TEST_P(SessionLockTest, TheLockEndsItAndAKeyTypedIntoItEndsOneStartedUnderIt) {
+  if (!Open(GetParam(), {Can::Key, Can::Lock})) return;
+  Start();
+  ASSERT_TRUE(ShowsTheTime());
+  auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_session->Lock(true)) << "the lock did not come";
+  int left = 1500 - (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - asked)
+                        .count();
+  EXPECT_EQ(m_saver->Wait(std::max(left, 0) + m_session->CloseDelayMs()), 0)
+      << "the saver stays over the lock";
+  ExpectSaid();
+
+  // Only the compositor can tell a saver under the lock of a key typed
+  // into it (GNOME's companion starts none while it is locked).
+  if (Has(Can::TellActivity)) {
+    Process& under = Start();
+    ASSERT_TRUE(WaitFor([&] { return TimesSaid(under.Stderr(), "the user is away") > 0; }, 10000))
+        << under.Stderr();
+    ASSERT_TRUE(under.Running());
+    ASSERT_TRUE(m_session->Give(SessionInput::Key));
+    EXPECT_EQ(under.Wait(kInputEndsItMs + m_session->CloseDelayMs()), 0)
+        << "the key typed into the lock did not end the saver";
+    ExpectSaid();
+  }
+  if (Has(Can::Unlock)) {
+    ASSERT_TRUE(m_session->Lock(false)) << "the lock did not go";
+    ExpectNothingLeft(*m_kind, *m_session);
+  }
+}
+
+TEST_P(SessionIdleTest, TheIdleDaemonStartsOneSaverThatStaysUntilAKey) {
+  if (!Open(GetParam(), {Can::Key, Can::IdleDaemon})) return;
+  Process& daemon = m_session->StartIdleDaemon(1);
+  // Savers it started that outlive the scenario, pass or fail.
+  struct Savers {
+    ~Savers() {
+      for (pid_t pid : Running(SaverPath())) kill(pid, SIGTERM);
+    }
+  } savers;
+  ASSERT_TRUE(ShowsTheTime()) << daemon.Stderr();
+  std::set<pid_t> seen;
+  auto shown = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - shown < std::chrono::seconds(3)) {
+    for (pid_t pid : Running(SaverPath())) seen.insert(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(seen.size(), 1u) << "savers started one after another: " << daemon.Stderr();
+  pid_t saver = *seen.begin();
+  ASSERT_EQ(Running(SaverPath()), std::vector<pid_t>{saver}) << "it ended by itself";
+  ASSERT_TRUE(m_session->Give(SessionInput::Key));
+  // That saver ends; the daemon may start the next one a second after the
+  // key.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::vector<pid_t> running = Running(SaverPath());
+        return std::find(running.begin(), running.end(), saver) == running.end();
+      },
+      kInputEndsItMs + m_session->CloseDelayMs()))
+      << "the key did not end the saver";
+  // Nothing of it is left (looked at before the next one may come).
+  if (Has(Can::TellLeftBehind)) {
+    std::string left;
+    EXPECT_TRUE(WaitFor([&] { return (left = m_session->LeftBehind()).empty(); }, 500))
+        << "left behind:" << left;
+  }
+  EXPECT_TRUE(daemon.Running());
+  // (The daemon's own words come there too.)
+  EXPECT_EQ(Troubles(daemon.Stderr()).find("vesmor: "), std::string::npos) << daemon.Stderr();
+}
+
 TEST_P(SessionSignalTest, EndsItAtOnceAndQuietly) {
   auto [kind, signal, inAHostsWindow] = GetParam();
   std::vector<Can> needs = {Can::Signal};
@@ -607,6 +679,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<std::string, MonitorChange>>& p) {
       return std::get<0>(p.param) + std::get<1>(p.param).name;
     });
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionLockTest, ::testing::ValuesIn(SessionNames()),
+                         SessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionIdleTest, ::testing::ValuesIn(SessionNames()),
+                         SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionSignalTest,
                          ::testing::Combine(::testing::ValuesIn(SessionNames()),
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -109,6 +109,18 @@ std::ostream& operator<<(std::ostream& os, const MonitorChange& change);
 class SessionMonitorsTest
     : public SessionFixture,
       public ::testing::WithParamInterface<std::tuple<std::string, MonitorChange>> {};
+// The session locked while the saver runs, its lock screen coming up over
+// everything: the saver leaves the screen to the lock within 1.5 s, with 0;
+// one started while it is locked ends at the first key typed into the lock
+// once the user has been away (where the compositor tells the user's
+// activity), so that no clock waits behind the lock;
+// unlocked (where the kind can), nothing of either shows.
+class SessionLockTest : public SessionFixture, public ::testing::WithParamInterface<std::string> {};
+// The idle daemon users run there starts the saver once nobody has touched
+// the desk for a second: the time shows, and one saver alone runs (its own
+// window coming is not the user back) until a key ends it; the daemon goes
+// on, and the saver said nothing.
+class SessionIdleTest : public SessionFixture, public ::testing::WithParamInterface<std::string> {};
 // SIGTERM, SIGINT and SIGHUP end the Linux program at once, quietly,
 // taking its windows with it: the full-screen saver, and the clock in a
 // host's window (where the kind lends one).

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -27,8 +26,6 @@
 #include "clocks.h"
 #include "drawwnd.h"
 #include "image.h"
-#include "kwin.h"
-#include "labwc.h"
 #include "process.h"
 #include "sway.h"
 #include "xserver.h"
@@ -176,43 +173,6 @@ TEST(Wayland, TheArrowOverTheClockGoesAtThePointersFirstReport) {
   ASSERT_TRUE(sway.Msg("seat - cursor move 1 0"));
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(Troubles(saver.Stderr()), "");
-}
-
-// cage with swayidle, as a kiosk blanks its screen: one saver starts and
-// stays until input; the saver's own window coming is not the user back.
-TEST(Cage, SwayidleStartsOneSaverThatStaysUntilAKey) {
-  Sway sway(1024, 768);
-  Cage cage(sway, 1);
-  Process idle({"/usr/bin/swayidle", "-w", "timeout", "1", SaverPath()}, cage.Env());
-  ASSERT_TRUE(WaitFor([&] { return !Running(SaverPath()).empty(); }, 10000)) << idle.Stderr();
-  std::set<pid_t> savers;
-  auto started = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(6)) {
-    for (pid_t pid : Running(SaverPath())) savers.insert(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(savers.size(), 1u) << "savers started one after another";
-  std::string shown;
-  EXPECT_TRUE(WaitFor(
-      [&] { return ShowsRecentTime(shown = DecodeFace(cage.Shot("0,0 1024x768")).digits); }, 5000))
-      << shown;
-  ASSERT_FALSE(savers.empty());
-  pid_t shownSaver = *savers.begin();
-  ASSERT_TRUE(sway.KeyOnANewKeyboard());
-  // That saver ends; the daemon may start the next one a second after the
-  // key, as soon as the last has ended.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::vector<pid_t> running = Running(SaverPath());
-        return std::find(running.begin(), running.end(), shownSaver) == running.end();
-      },
-      kInputEndsItMs))
-      << "the saver did not end";
-  EXPECT_TRUE(idle.Running());
-  // A saver the daemon starts once the user is away again goes with it.
-  kill(idle.Pid(), SIGTERM);
-  idle.Wait(5000);
-  for (pid_t pid : Running(SaverPath())) kill(pid, SIGTERM);
 }
 
 // The clock goes on the output at the layout's origin, not the one the
@@ -377,45 +337,6 @@ TEST(Wayland, ScaleAndTransformChangesUnderARestingPointerDoNotEndIt) {
   EXPECT_EQ(saver.Wait(kInputEndsItMs), 0);
 }
 
-// A lock screen coming up (swaylock) takes the keyboard, even where sway
-// hands it back to the saver's surface in the same breath: the saver leaves
-// the screen to the lock within a second, so that the first key typed
-// reaches the lock; unlocked, the desktop shows, with nothing of the saver.
-// On sway and on labwc.
-template <class Compositor>
-void LockCycle(const Compositor& compositor) {
-  ASSERT_EQ(Missing("/usr/bin/swaylock", "swaylock"), "");
-  Process saver(SaverCommand(), compositor.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(compositor, "HEADLESS-1", 800, 600, &shown)) << shown;
-  Process lock({"/usr/bin/swaylock", "--color", "204080"}, compositor.Env());
-  EXPECT_EQ(saver.Wait(1500), 0) << "the saver stays over the lock screen";
-  EXPECT_TRUE(lock.Running());
-  EXPECT_EQ(Troubles(saver.Stderr()), "");
-  // The lock alone shows, its indicator hidden until someone types; the
-  // first key then reaches the lock, whose indicator comes up.
-  ASSERT_TRUE(WaitFor([&] { return AllOf(compositor.Shot("HEADLESS-1"), 0x204080); }, 2000))
-      << Describe(compositor.Shot("HEADLESS-1"));
-  ASSERT_TRUE(compositor.Key());
-  EXPECT_TRUE(WaitFor([&] { return !AllOf(compositor.Shot("HEADLESS-1"), 0x204080); }, 2000))
-      << "the key did not reach the lock";
-  kill(lock.Pid(), SIGUSR1);
-  EXPECT_EQ(lock.Wait(5000), 0);
-  EXPECT_TRUE(WaitFor([&] { return ShowsTheDesktop(compositor.Shot("HEADLESS-1")); }, 2000))
-      << Describe(compositor.Shot("HEADLESS-1"));
-}
-
-TEST(Wayland, LockScreenEndsIt) {
-  Sway sway(800, 600);
-  LockCycle(sway);
-}
-
-TEST(Labwc, LockScreenEndsIt) {
-  if (std::string why = Labwc::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-  Labwc labwc(800, 600);
-  LockCycle(labwc);
-}
-
 // An idle daemon that locks too, as the README sets it up: the lock ends
 // the saver; the daemon then starts a saver again under the lock, which
 // never gets the keyboard, yet ends at the first key typed into the lock
@@ -473,19 +394,6 @@ TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
   EXPECT_EQ(second.Wait(kInputEndsItMs), 0);
   EXPECT_EQ(Troubles(first.Stderr()), "");
   EXPECT_EQ(Troubles(second.Stderr()), "");
-}
-
-TEST(Wayland, SwayidleStartsItAndInputEndsIt) {
-  Sway sway(800, 600);
-  Process idle({"/usr/bin/swayidle", "-w", "timeout", "1", SaverPath()}, sway.Env());
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  EXPECT_FALSE(Running(SaverPath()).empty());
-  ASSERT_TRUE(sway.Key());
-  EXPECT_TRUE(WaitFor([&] { return Running(SaverPath()).empty(); }, 2000))
-      << "the saver did not end";
-  EXPECT_TRUE(ShowsTheDesktop(sway.Shot("HEADLESS-1"))) << "a surface was left behind";
-  EXPECT_TRUE(idle.Running());
 }
 
 }  // namespace

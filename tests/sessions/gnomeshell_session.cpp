@@ -36,6 +36,10 @@ class GnomeShellSession : public Session {
     if (input == SessionInput::AltKey) return m_shell.Key(KEY_LEFTALT);
     return false;
   }
+  // Its own lock, which the display manager's stand-in lets it take.
+  bool Lock(bool locked) override {
+    return m_shell.Lock(locked) && WaitFor([&] { return m_shell.Locked() == locked; }, 5000);
+  }
   void Kill() override { m_shell.Kill(); }
 
  private:
@@ -48,8 +52,12 @@ const bool kRegistered = RegisterSession([] {
   kind.make = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<GnomeShellSession>(width, height);
   };
-  kind.can = {Can::Key, Can::AltKey, Can::Signal};
+  kind.can = {Can::Key, Can::AltKey, Can::Signal, Can::Lock, Can::Unlock};
   kind.unavailable = Mutter::ShellUnavailable;
+  kind.cannotHere = [](Can what) {
+    return what == Can::Lock || what == Can::Unlock ? Mutter::ShellLockUnavailable()
+                                                    : std::string();
+  };
   return kind;
 }());
 

@@ -12,7 +12,8 @@ namespace {
 
 class KwinSession : public Session {
  public:
-  KwinSession(int width, int height) : m_kwin(width, height, 1) {}
+  // With KDE's own lock screen, which a user alone unlocks.
+  KwinSession(int width, int height) : m_kwin(width, height, 1, true) {}
   std::vector<std::string> Env() const override { return m_kwin.Env(); }
   Image Screen() const override { return m_kwin.Shot(); }
   bool Give(SessionInput input) override {
@@ -20,6 +21,7 @@ class KwinSession : public Session {
     if (input == SessionInput::AltKey) return m_kwin.Input({"key", std::to_string(KEY_LEFTALT)});
     return false;
   }
+  bool Lock(bool locked) override { return locked && m_kwin.Lock(); }
   void Kill() override { m_kwin.Kill(); }
   void Freeze(bool frozen) override { m_kwin.Hold(frozen); }
 
@@ -33,7 +35,8 @@ const bool kRegistered = RegisterSession([] {
   kind.make = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<KwinSession>(width, height);
   };
-  kind.can = {Can::Key, Can::AltKey, Can::Signal, Can::KillEarly, Can::Freeze};
+  kind.can = {Can::Key,    Can::AltKey, Can::Signal,       Can::KillEarly,
+              Can::Freeze, Can::Lock,   Can::TellActivity, Can::IdleDaemon};
   return kind;
 }());
 

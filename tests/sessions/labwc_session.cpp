@@ -1,5 +1,6 @@
 // The Linux program on a headless labwc: the layer shell, keys alone.
 #include <memory>
+#include <optional>
 
 #include "labwc.h"
 #include "session.h"
@@ -24,10 +25,20 @@ class LabwcSession : public Session {
   }
   void Kill() override { m_labwc.Kill(); }
   void Freeze(bool frozen) override { m_labwc.Hold(frozen); }
+  bool Lock(bool locked) override {
+    if (!locked) {
+      bool unlocked = m_lock && m_lock->Unlock();
+      m_lock.reset();
+      return unlocked;
+    }
+    m_lock.emplace(m_labwc.Env());
+    return WaitFor([&] { return Swaylock::Locked(m_labwc.Shot()); }, 3000);
+  }
   int FrameDelayMs() const override { return 100; }
 
  private:
   Labwc m_labwc;
+  std::optional<Swaylock> m_lock;  // swaylock, gone before its labwc
 };
 
 const bool kRegistered = RegisterSession([] {
@@ -36,8 +47,10 @@ const bool kRegistered = RegisterSession([] {
   kind.make = [](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<LabwcSession>(width, height);
   };
-  kind.can = {Can::Key,       Can::AltKey, Can::WatchEachSecond, Can::Signal, Can::TellLeftBehind,
-              Can::KillEarly, Can::Freeze};
+  kind.can = {Can::Key,          Can::AltKey,         Can::WatchEachSecond,
+              Can::Signal,       Can::TellLeftBehind, Can::KillEarly,
+              Can::Freeze,       Can::Lock,           Can::Unlock,
+              Can::TellActivity, Can::IdleDaemon};
   kind.unavailable = Labwc::Unavailable;
   return kind;
 }());

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -37,7 +38,10 @@ std::ostream& operator<<(std::ostream& os, Can what) {
                                        "ShallowScreen", "Layouts",         "OverlappingLayouts",
                                        "TellWindows",   "TellActive",      "TellLeftBehind",
                                        "KillEarly",     "Freeze",          "RunOnX11",
-                                       "LendWindow",    "ChangeMonitors",  "UnplugMonitors"};
+                                       "LendWindow",    "ChangeMonitors",  "UnplugMonitors",
+                                       "Lock",          "Unlock",          "TellActivity",
+                                       "IdleDaemon"};
+  static_assert(std::size(kNames) == (size_t)Can::IdleDaemon + 1, "a name for every capability");
   return os << kNames[(int)what];
 }
 
@@ -74,6 +78,14 @@ std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
       why << k << " cannot change its monitors while the program runs";
     else if (what == Can::UnplugMonitors)
       why << k << " cannot unplug a monitor";
+    else if (what == Can::Lock)
+      why << k << " has no lock screen to lock it with";
+    else if (what == Can::IdleDaemon)
+      why << k << " has no idle daemon to start the saver";
+    else if (what == Can::TellActivity)
+      why << k << " tells its clients nothing of the user's activity";
+    else if (what == Can::Unlock)
+      why << k << "'s lock cannot be unlocked without a user";
     else if (what == Can::RunOnX11)
       why << k << "'s program does not run on X11";
     else
@@ -87,6 +99,18 @@ std::vector<std::string> Session::Program(const std::vector<std::string>& args) 
   std::vector<std::string> argv = {SaverPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
+}
+
+Process& Session::StartIdleDaemon(int seconds) {
+  if (std::string missing = Missing("/usr/bin/swayidle", "swayidle"); !missing.empty())
+    throw std::runtime_error(missing);
+  std::string saver;
+  for (const std::string& arg : Program({})) saver += (saver.empty() ? "" : " ") + arg;
+  m_idleDaemon =
+      std::make_unique<Process>(std::vector<std::string>{"/usr/bin/swayidle", "-w", "timeout",
+                                                         std::to_string(seconds), saver},
+                                Env());
+  return *m_idleDaemon;
 }
 
 bool RegisterSession(const SessionKind& kind) {

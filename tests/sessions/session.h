@@ -16,6 +16,7 @@
 
 #include "image.h"
 #include "monitors.h"
+#include "process.h"
 
 namespace harness {
 
@@ -53,6 +54,10 @@ enum class Can {
   LendWindow,          // lend the program another program's window, as the X11 hosts do
   ChangeMonitors,      // change the monitors of a session made with a layout (SetMonitors)
   UnplugMonitors,      // ... unplugging some of them too
+  Lock,                // lock the session, its lock screen coming up (Lock)
+  Unlock,              // ... and unlock it
+  TellActivity,        // its compositor tells clients of the user's activity (an idle protocol)
+  IdleDaemon,          // run the idle daemon users run there (StartIdleDaemon)
 };
 std::ostream& operator<<(std::ostream& os, Can what);
 // The capability of giving the input.
@@ -100,6 +105,14 @@ class Session {
   // same one, moved or resized (Can::ChangeMonitors). False where that
   // failed.
   virtual bool SetMonitors(const Layout& /*layout*/) { return false; }
+  // Locks the session, its lock screen coming up over everything: true
+  // once it has locked (Can::Lock). Or unlocks it: true once the lock has
+  // gone (Can::Unlock).
+  virtual bool Lock(bool /*locked*/) { return false; }
+  // Starts the idle daemon users run there (swayidle), set to start the
+  // saver after the seconds of no input, the trace going to its standard
+  // error (Can::IdleDaemon); it ends with the session.
+  Process& StartIdleDaemon(int seconds);
   // Whether every window of the program lies exactly over a monitor of the
   // layout or over the whole screen (Can::TellWindows): none outlived its
   // monitor.
@@ -116,6 +129,9 @@ class Session {
   // Whether the program's standard error holds its own words alone, so
   // that a quiet program leaves it empty.
   virtual bool StderrIsTheProgramsAlone() const { return true; }
+
+ private:
+  std::unique_ptr<Process> m_idleDaemon;
 };
 
 // A kind of session, and what the scenarios may ask of it.

@@ -233,6 +233,32 @@ class Sway {
   OrphanReaper m_reaper;  // sway's helpers that outlive it
 };
 
+// swaylock on a compositor, in a colour of its own, until unlocked (as a
+// user unlocks it: SIGUSR1) or gone. Locked shows whether it has locked:
+// its colour alone on the screen.
+class Swaylock {
+ public:
+  static constexpr uint32_t kColour = 0x204080;
+  explicit Swaylock(const std::vector<std::string>& env) {
+    if (std::string missing = Missing("/usr/bin/swaylock", "swaylock"); !missing.empty())
+      throw std::runtime_error(missing);
+    m_lock = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/swaylock", "--color", "204080"}, env);
+  }
+  ~Swaylock() { Unlock(); }
+  static bool Locked(const Image& screen) { return AllOf(screen, kColour); }
+  // Whether it still runs, holding the session locked.
+  bool Running() { return m_lock->Running(); }
+  // Unlocked, it ends with 0.
+  bool Unlock() {
+    if (m_lock->Running()) kill(m_lock->Pid(), SIGUSR1);
+    return m_lock->Wait(5000) == 0;
+  }
+
+ private:
+  std::unique_ptr<Process> m_lock;
+};
+
 }  // namespace harness
 
 #endif

@@ -105,6 +105,16 @@ class SwaySession : public Session {
   }
   void Kill() override { m_sway.Kill(); }
   void Freeze(bool frozen) override { m_sway.Hold(frozen); }
+  // swaylock, on sway itself (the relay has no lock protocol to offer).
+  bool Lock(bool locked) override {
+    if (!locked) {
+      bool unlocked = m_lock && m_lock->Unlock();
+      m_lock.reset();
+      return unlocked;
+    }
+    m_lock.emplace(m_sway.Env());
+    return WaitFor([&] { return Swaylock::Locked(m_sway.Shot("HEADLESS-1")); }, 3000);
+  }
 
  protected:
   Sway& Compositor() { return m_sway; }
@@ -126,6 +136,7 @@ class SwaySession : public Session {
   std::vector<std::string> m_env;
   std::optional<std::pair<int, int>> m_pointer;  // where Move put it
   std::map<std::string, std::string> m_outputs;  // each monitor's output
+  std::optional<Swaylock> m_lock;                // gone before its sway
   int m_dx = 0, m_dy = 0;                        // from the layout's coordinates to sway's
 };
 
@@ -157,10 +168,23 @@ SessionKind SwayKind(const char* name, bool layerShell) {
   kind.make = [layerShell](int width, int height) -> std::unique_ptr<Session> {
     return std::make_unique<SwaySession>(width, height, layerShell);
   };
-  kind.can = {
-      Can::Key,    Can::AltKey,          Can::LeftButton,    Can::MiddleButton,   Can::RightButton,
-      Can::Motion, Can::WatchEachSecond, Can::Signal,        Can::TellLeftBehind, Can::KillEarly,
-      Can::Freeze, Can::ChangeMonitors,  Can::UnplugMonitors};
+  kind.can = {Can::Key,
+              Can::AltKey,
+              Can::LeftButton,
+              Can::MiddleButton,
+              Can::RightButton,
+              Can::Motion,
+              Can::WatchEachSecond,
+              Can::Signal,
+              Can::TellLeftBehind,
+              Can::KillEarly,
+              Can::Freeze,
+              Can::ChangeMonitors,
+              Can::UnplugMonitors,
+              Can::Lock,
+              Can::Unlock,
+              Can::TellActivity,
+              Can::IdleDaemon};
   // A toplevel covers its whole output: it cannot leave the part another
   // output shows.
   if (layerShell) kind.can.insert(Can::OverlappingLayouts);
@@ -187,7 +211,7 @@ SessionKind CageKind() {
     return std::make_unique<CageSession>(width, height);
   };
   kind.can = {Can::Key,    Can::AltKey, Can::LeftButton, Can::MiddleButton, Can::RightButton,
-              Can::Motion, Can::Signal, Can::KillEarly,  Can::Freeze};
+              Can::Motion, Can::Signal, Can::KillEarly,  Can::Freeze,       Can::IdleDaemon};
   kind.unavailable = [] { return Missing("/usr/bin/cage", "cage"); };
   return kind;
 }
