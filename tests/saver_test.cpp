@@ -139,18 +139,6 @@ TEST(Saver, TakesTheKeyboardUnderAWindowManager) {
   EXPECT_TRUE(wm.Running());
 }
 
-TEST(Saver, FirstPointerMotionOnlyRecordsSecondCloses) {
-  Xvfb x(kWidth, kHeight);
-  Process saver(Args({}), SaverEnv(x));
-  Window w = WaitForSaver(x);
-  ASSERT_NE(w, 0u);
-  MovePointer(x.Dpy(), 100, 100);
-  ASSERT_TRUE(WaitForNextFrame(x.Dpy(), w, 3000));
-  EXPECT_TRUE(saver.Running()) << "closed on the first motion";
-  MovePointer(x.Dpy(), 101, 100);
-  EXPECT_EQ(saver.Wait(kInputEndsItMs), std::optional<int>(0));
-}
-
 TEST(Saver, HidesTheCursor) {
   Xvfb x(kWidth, kHeight);
   ASSERT_GT(CursorPixels(x.Dpy()), 0) << "the server's own cursor should show";

@@ -233,6 +233,19 @@ TEST_P(SessionInputTest, ShowsTheTimeAndTheInputEndsIt) {
   ExpectSaid();
 }
 
+TEST_P(SessionFirstMotionTest, OnlyRecordsAndTheSecondEndsIt) {
+  if (!Open(GetParam(), {Can::Motion, Can::FirstReportMoves})) return;
+  ASSERT_TRUE(m_session->Move(100, 100));
+  Process& saver = Start();
+  ASSERT_TRUE(ShowsTheTime());
+  ASSERT_TRUE(m_session->Move(150, 120));
+  ASSERT_TRUE(NextFrame(*m_session, {0, 0, m_width, m_height}, 5000));
+  ASSERT_TRUE(saver.Running()) << "ended at the pointer's first report";
+  ASSERT_TRUE(m_session->Move(151, 120));
+  EXPECT_EQ(saver.Wait(kInputEndsItMs + m_session->CloseDelayMs()), 0);
+  ExpectSaid();
+}
+
 TEST_P(SessionModeTest, ShowsTheSaverOrEndsAtOnceShowingNothing) {
   auto [kind, mode] = GetParam();
   std::vector<Can> needs;
@@ -617,6 +630,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionInputTest,
                          ::testing::Combine(::testing::ValuesIn(SessionNames()),
                                             ::testing::ValuesIn(EverySessionInput())),
                          SessionInputName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionFirstMotionTest, ::testing::ValuesIn(SessionNames()),
+                         SessionName);
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionModeTest,
                          ::testing::Combine(::testing::ValuesIn(SessionNames()),
                                             ::testing::ValuesIn(kModes)),

@@ -61,6 +61,11 @@ class SessionFixture : public ::testing::Test {
 class SessionInputTest
     : public SessionFixture,
       public ::testing::WithParamInterface<std::tuple<std::string, harness::SessionInput>> {};
+// Where a window hears nothing of a resting pointer until it moves, the
+// pointer's first report is a motion: that one only tells where it is, the
+// next one ends the saver with 0.
+class SessionFirstMotionTest : public SessionFixture,
+                               public ::testing::WithParamInterface<std::string> {};
 // A command line that names the saver shows the time over the screen, and a
 // key ends it with 0; one that names no mode ends with 0 at once, showing
 // nothing and saying nothing.

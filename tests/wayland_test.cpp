@@ -379,21 +379,4 @@ TEST(Wayland, StartedUnderTheLockAKeyTypedThereEndsIt) {
   EXPECT_EQ(Troubles(idle.Stderr()).find("vesmor: "), std::string::npos) << idle.Stderr();
 }
 
-// Another window taking the keyboard (here a second saver's) ends it.
-TEST(WaylandWithoutLayerShell, AnotherWindowTakingTheKeyboardEndsIt) {
-  Sway sway(800, 600);
-  Process first(SaverCommand(), sway.RelayEnv(true));
-  std::string shown;
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  EXPECT_TRUE(first.Running());
-  Process second(SaverCommand(), sway.RelayEnv(true));
-  EXPECT_EQ(first.Wait(5000), 0);
-  EXPECT_TRUE(second.Running());
-  ASSERT_TRUE(ShowsTheTime(sway, "HEADLESS-1", 800, 600, &shown)) << shown;
-  ASSERT_TRUE(sway.Key());
-  EXPECT_EQ(second.Wait(kInputEndsItMs), 0);
-  EXPECT_EQ(Troubles(first.Stderr()), "");
-  EXPECT_EQ(Troubles(second.Stderr()), "");
-}
-
 }  // namespace

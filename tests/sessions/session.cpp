@@ -40,8 +40,9 @@ std::ostream& operator<<(std::ostream& os, Can what) {
                                        "KillEarly",     "Freeze",          "RunOnX11",
                                        "LendWindow",    "ChangeMonitors",  "UnplugMonitors",
                                        "Lock",          "Unlock",          "TellActivity",
-                                       "IdleDaemon"};
-  static_assert(std::size(kNames) == (size_t)Can::IdleDaemon + 1, "a name for every capability");
+                                       "IdleDaemon",    "FirstReportMoves"};
+  static_assert(std::size(kNames) == (size_t)Can::FirstReportMoves + 1,
+                "a name for every capability");
   return os << kNames[(int)what];
 }
 
@@ -80,6 +81,8 @@ std::string Cannot(const SessionKind& kind, const std::vector<Can>& needs) {
       why << k << " cannot unplug a monitor";
     else if (what == Can::Lock)
       why << k << " has no lock screen to lock it with";
+    else if (what == Can::FirstReportMoves)
+      why << k << " tells a window of the pointer resting under it as it maps";
     else if (what == Can::IdleDaemon)
       why << k << " has no idle daemon to start the saver";
     else if (what == Can::TellActivity)

@@ -58,6 +58,7 @@ enum class Can {
   Unlock,              // ... and unlock it
   TellActivity,        // its compositor tells clients of the user's activity (an idle protocol)
   IdleDaemon,          // run the idle daemon users run there (StartIdleDaemon)
+  FirstReportMoves,    // its windows hear nothing of a resting pointer until it moves
 };
 std::ostream& operator<<(std::ostream& os, Can what);
 // The capability of giving the input.

@@ -3,7 +3,10 @@
 // there (sway 1.7 keeps it with the first exclusive one). And the same sway
 // through a relay that hides its layer shell, as compositors without one
 // are: the program's fullscreen toplevels, one an output.
+#include <signal.h>
+
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +49,12 @@ class SwaySession : public Session {
   }
   // Outputs that show more than the desktop and a cursor.
   std::string LeftBehind() const override {
+    // The other program that took the keyboard goes first: what is left
+    // after it is the saver's.
+    if (m_other) {
+      kill(m_other->Pid(), SIGTERM);
+      m_other->Wait(5000);
+    }
     std::string left;
     for (const auto& [monitor, output] : m_outputs)
       if (!ShowsTheDesktop(m_sway.Shot(output))) left += " over " + output;
@@ -87,6 +96,11 @@ class SwaySession : public Session {
         return Report() && m_sway.Msg("seat - cursor press button2");
       case SessionInput::RightButton:
         return Report() && m_sway.Msg("seat - cursor press button3");
+      case SessionInput::Focus:
+        // Another program's toplevel taking the keyboard, as sway gives it
+        // to a full-screen one: a second saver's.
+        m_other = std::make_unique<Process>(Program({"/s"}), m_env);
+        return true;
       default:
         return false;
     }
@@ -137,6 +151,7 @@ class SwaySession : public Session {
   std::optional<std::pair<int, int>> m_pointer;  // where Move put it
   std::map<std::string, std::string> m_outputs;  // each monitor's output
   std::optional<Swaylock> m_lock;                // gone before its sway
+  std::unique_ptr<Process> m_other;              // another program, which took the keyboard
   int m_dx = 0, m_dy = 0;                        // from the layout's coordinates to sway's
 };
 
@@ -186,14 +201,21 @@ SessionKind SwayKind(const char* name, bool layerShell) {
               Can::TellActivity,
               Can::IdleDaemon};
   // A toplevel covers its whole output: it cannot leave the part another
-  // output shows.
-  if (layerShell) kind.can.insert(Can::OverlappingLayouts);
+  // output shows. sway tells a toplevel of the pointer under it as it maps,
+  // and gives the keyboard to another program's full-screen toplevel.
+  if (layerShell)
+    kind.can.insert({Can::OverlappingLayouts, Can::FirstReportMoves});
+  else
+    kind.can.insert(Can::Focus);
   kind.makeLayout = [layerShell](const Layout& layout) -> std::unique_ptr<Session> {
     return std::make_unique<SwaySession>(layout, layerShell);
   };
   kind.cannotHere = [layerShell](Can what) -> std::string {
-    if (what != Can::ChangeMonitors && what != Can::UnplugMonitors) return "";
+    if (what != Can::ChangeMonitors && what != Can::UnplugMonitors && what != Can::FirstReportMoves)
+      return "";
     if (Sway::Version() >= 108) return "";
+    if (what == Can::FirstReportMoves)
+      return "sway 1.7 tells a surface of the pointer resting under it as it maps";
     // sway 1.7 takes a toplevel's keyboard and gives it back whenever an
     // output changes, as a lock screen coming up does; nobody runs sway
     // without its layer shell.

@@ -234,7 +234,8 @@ SessionKind X11Kind(const char* name, std::function<std::unique_ptr<Session>(int
               Can::KillEarly,
               Can::Freeze,
               Can::RunOnX11,
-              Can::LendWindow};
+              Can::LendWindow,
+              Can::FirstReportMoves};
   kind.makeLayout = std::move(makeLayout);
   return kind;
 }
