@@ -26,13 +26,7 @@ class LabwcSession : public Session {
   void Kill() override { m_labwc.Kill(); }
   void Freeze(bool frozen) override { m_labwc.Hold(frozen); }
   bool Lock(bool locked) override {
-    if (!locked) {
-      bool unlocked = m_lock && m_lock->Unlock();
-      m_lock.reset();
-      return unlocked;
-    }
-    m_lock.emplace(m_labwc.Env());
-    return WaitFor([&] { return Swaylock::Locked(m_labwc.Shot()); }, 3000);
+    return LockWithSwaylock(m_lock, locked, m_labwc.Env(), [&] { return m_labwc.Shot(); });
   }
   int FrameDelayMs() const override { return 100; }
 

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -258,6 +260,20 @@ class Swaylock {
  private:
   std::unique_ptr<Process> m_lock;
 };
+
+// Session::Lock on a compositor swaylock locks: true once its colour alone
+// shows on the screen read back; unlocked, true once it has gone.
+inline bool LockWithSwaylock(std::optional<Swaylock>& lock, bool locked,
+                             const std::vector<std::string>& env,
+                             const std::function<Image()>& screen) {
+  if (!locked) {
+    bool unlocked = lock && lock->Unlock();
+    lock.reset();
+    return unlocked;
+  }
+  lock.emplace(env);
+  return WaitFor([&] { return Swaylock::Locked(screen()); }, 3000);
+}
 
 }  // namespace harness
 

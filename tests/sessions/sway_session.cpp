@@ -121,13 +121,8 @@ class SwaySession : public Session {
   void Freeze(bool frozen) override { m_sway.Hold(frozen); }
   // swaylock, on sway itself (the relay has no lock protocol to offer).
   bool Lock(bool locked) override {
-    if (!locked) {
-      bool unlocked = m_lock && m_lock->Unlock();
-      m_lock.reset();
-      return unlocked;
-    }
-    m_lock.emplace(m_sway.Env());
-    return WaitFor([&] { return Swaylock::Locked(m_sway.Shot("HEADLESS-1")); }, 3000);
+    return LockWithSwaylock(m_lock, locked, m_sway.Env(),
+                            [&] { return m_sway.Shot("HEADLESS-1"); });
   }
 
  protected:
