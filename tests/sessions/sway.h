@@ -129,12 +129,15 @@ class Sway {
   }
   // sway's version, as major * 100 + minor (107 for 1.7), 0 when unknown.
   static int Version() {
-    int major = 0, minor = 0;
-    if (FILE* p = popen("/usr/bin/sway --version 2>/dev/null", "r")) {
-      if (fscanf(p, "sway version %d.%d", &major, &minor) != 2) major = minor = 0;
-      pclose(p);
-    }
-    return major * 100 + minor;
+    static const int version = [] {
+      int major = 0, minor = 0;
+      if (FILE* p = popen("/usr/bin/sway --version 2>/dev/null", "r")) {
+        if (fscanf(p, "sway version %d.%d", &major, &minor) != 2) major = minor = 0;
+        pclose(p);
+      }
+      return major * 100 + minor;
+    }();
+    return version;
   }
   // The output AddOutput plugged in last.
   std::string LastOutput() const { return "HEADLESS-" + std::to_string(m_outputs); }

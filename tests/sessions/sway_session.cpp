@@ -66,9 +66,11 @@ class SwaySession : public Session {
     m_dx = -layout.monitors[0].x;
     m_dy = -layout.monitors[0].y;
     std::map<std::string, std::string> outputs;
+    std::vector<const Monitor*> kept;
     for (const Monitor& m : layout.monitors) {
       if (auto it = m_outputs.find(m.name); it != m_outputs.end()) {
         outputs[m.name] = it->second;
+        kept.push_back(&m);
         continue;
       }
       if (!m_sway.AddOutput(m.width, m.height, m.x + m_dx, m.y + m_dy)) return false;
@@ -77,10 +79,10 @@ class SwaySession : public Session {
     for (const auto& [monitor, output] : m_outputs)
       if (!outputs.count(monitor) && !m_sway.Msg("output " + output + " unplug")) return false;
     m_outputs = outputs;
-    for (const Monitor& m : layout.monitors)
-      if (!m_sway.Msg("output " + outputs[m.name] + " mode " + std::to_string(m.width) + "x" +
-                      std::to_string(m.height) + " pos " + std::to_string(m.x + m_dx) + " " +
-                      std::to_string(m.y + m_dy)))
+    for (const Monitor* m : kept)
+      if (!m_sway.Msg("output " + outputs[m->name] + " mode " + std::to_string(m->width) + "x" +
+                      std::to_string(m->height) + " pos " + std::to_string(m->x + m_dx) + " " +
+                      std::to_string(m->y + m_dy)))
         return false;
     return true;
   }
